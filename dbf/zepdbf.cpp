@@ -246,12 +246,12 @@ int dumpTable(const std::string &arg, const std::string &tag, bool withDeleted)
 // ---- create -------------------------------------------------------------------------
 
 struct SchemaField {
-    dbf::FieldSpec spec;
+    dbf::FieldSpec def;
     int line = 0;
 };
 
 // One schema line "NAME,TYPE,WIDTH[,DECIMALS]"; what is wrong with it, or an empty text.
-std::string parseSchemaLine(std::string_view entry, dbf::FieldSpec &spec)
+std::string parseSchemaLine(std::string_view entry, dbf::FieldSpec &def)
 {
     std::vector<std::string_view> parts;
     for (size_t start = 0;;) {
@@ -263,14 +263,14 @@ std::string parseSchemaLine(std::string_view entry, dbf::FieldSpec &spec)
     }
     if (parts.size() < 3 || parts.size() > 4)
         return "expected NAME,TYPE,WIDTH[,DECIMALS]";
-    spec.name = std::string(parts[0]);
+    def.name = std::string(parts[0]);
     if (parts[1].size() != 1)
         return "the type \"" + std::string(parts[1]) + "\" is not one letter (C, N, F, L or D)";
-    spec.type = upper1252(parts[1][0]);
-    if (!wholeNumber(parts[2], spec.length))
+    def.type = upper1252(parts[1][0]);
+    if (!wholeNumber(parts[2], def.length))
         return "the width \"" + std::string(parts[2]) + "\" is not a whole number";
-    spec.decimals = 0;
-    if (parts.size() == 4 && !wholeNumber(parts[3], spec.decimals))
+    def.decimals = 0;
+    if (parts.size() == 4 && !wholeNumber(parts[3], def.decimals))
         return "the decimals \"" + std::string(parts[3]) + "\" are not a whole number";
     return {};
 }
@@ -287,7 +287,7 @@ int readSchema(const std::string &name, std::vector<SchemaField> &schema)
             continue;
         SchemaField field;
         field.line = line;
-        const std::string wrong = parseSchemaLine(entry, field.spec);
+        const std::string wrong = parseSchemaLine(entry, field.def);
         if (!wrong.empty())
             return complain(name, line, wrong);
         schema.push_back(std::move(field));
@@ -305,7 +305,7 @@ int schemaLineOf(const std::string &error, const std::vector<SchemaField> &schem
 {
     int twice = 0;
     for (const SchemaField &f : schema) {
-        const std::string head = "field " + f.spec.name;
+        const std::string head = "field " + f.def.name;
         if (error.starts_with(head + ":"))
             return f.line;
         if (error == head + " is named twice")
@@ -452,7 +452,7 @@ int createTable(const std::string &fileArg, const std::string &schemaArg, const 
 
     std::vector<dbf::FieldSpec> specs;
     for (const SchemaField &f : schema)
-        specs.push_back(f.spec);
+        specs.push_back(f.def);
     std::string error;
     if (!dbf::Table::create(building, specs, error)) {
         const int line = schemaLineOf(error, schema);
