@@ -30,7 +30,7 @@ std::string g_table;
 // are spread over the record, as in the host's tables.
 struct ReadField {
     const char *name;
-    zep::dbf::FieldSpec spec;
+    zep::dbf::FieldSpec field;
 };
 
 const ReadField kRead[] = {
@@ -47,7 +47,7 @@ std::vector<zep::dbf::FieldSpec> layout()
     int next = 0;
     for (int i = 0; i < kFields; ++i) {
         if (i % 16 == 0 && next < 10) {
-            fields.push_back(kRead[next++].spec);
+            fields.push_back(kRead[next++].field);
         } else {
             char name[12];
             std::snprintf(name, sizeof name, "F%03d", i);
