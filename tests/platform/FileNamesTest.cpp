@@ -13,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> listing(const std::string &dir)
-{
-    std::set<std::string> names;
-    for (const fs::directory_entry &e : fs::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 class FileNames : public ::testing::Test {
 protected:
     void SetUp() override
@@ -98,7 +90,7 @@ TEST_F(FileNames, RenameFileReplacesAnExistingTargetOfAnyCase)
     test::writeFile(path("data.tmp"), "new contents");
     EXPECT_TRUE(renameFile(path("DATA.TMP"), path("DATA.DBF")));
     EXPECT_EQ(test::readFile(path("data.dbf")), "new contents");
-    EXPECT_EQ(listing(m_dir.path()),
+    EXPECT_EQ(test::listDir(m_dir.path()),
               (std::set<std::string>{"NX32.EXE", "data.dbf", "Both.txt", "BOTH.TXT", "sub"}));
 
     EXPECT_TRUE(renameFile(path("nx32.exe"), path("fresh.exe")));

@@ -41,4 +41,12 @@ void writeFile(const std::string &path, std::string_view bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
+std::set<std::string> listDir(const std::string &dir)
+{
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
 } // namespace zep::test

@@ -1,6 +1,7 @@
 // A fresh directory per test, removed afterwards, and small file helpers for fixtures.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,7 @@ private:
 // Whole-file helpers; readFile gives an empty string for a missing file.
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, std::string_view bytes);
+// The names of the entries of a directory.
+std::set<std::string> listDir(const std::string &dir);
 
 } // namespace zep::test
