@@ -57,7 +57,23 @@ std::unique_ptr<DataSession> code4initP()
 
 void CloseData(std::unique_ptr<DataSession> &session)
 {
+    if (session.get() == processSession())
+        setProcessSession(nullptr);
     session.reset();
+}
+
+namespace {
+DataSession *g_processSession = nullptr;
+} // namespace
+
+DataSession *processSession()
+{
+    return g_processSession;
+}
+
+void setProcessSession(DataSession *session)
+{
+    g_processSession = session;
 }
 
 int code4errFieldName(DataSession &session, int flag)

@@ -79,6 +79,11 @@ std::unique_ptr<DataSession> OpenData();
 std::unique_ptr<DataSession> code4initP();
 void CloseData(std::unique_ptr<DataSession> &session);
 
+// The run's data session, for the procedures that open tables on their own (set by the main
+// window for its lifetime; nullptr otherwise).
+DataSession *processSession();
+void setProcessSession(DataSession *session);
+
 // Opens the table at `path` (".dbf" added when the name has no extension; the file found
 // without regard to case) in `session`, with index tag `tag` ("" for record order).
 DataTable *mOpen(DataSession &session, std::string_view path, std::string_view tag);

@@ -1,0 +1,133 @@
+#include "link/SetupDialog.h"
+
+#include "link/LinkSettings.h"
+#include "platform/QtText.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace zep {
+namespace {
+
+QLineEdit *edit(QWidget *parent, const char *name, const char *placeholder = nullptr)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMinimumWidth(320);
+    if (placeholder)
+        e->setPlaceholderText(placeholder);
+    return e;
+}
+
+QSpinBox *seconds(QWidget *parent, const char *name)
+{
+    auto *s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(1, 3600);
+    s->setSuffix(" s");
+    return s;
+}
+
+} // namespace
+
+TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
+{
+    setObjectName("frmSetup");
+    setWindowTitle("Communications Setup");
+    auto *form = new QFormLayout;
+    m_url = edit(this, "txtURL", "https://datacentre.example.ca:8443");
+    form->addRow("Data centre &address:", m_url);
+    const char *modeNames[3] = {"txtURL1", "txtURL2", "txtURL3"};
+    const char *modeLabels[3] = {"Mode &1 (direct):", "Mode &2 (ISP):", "Mode &3 (web pickup):"};
+    for (int i = 0; i < 3; ++i) {
+        m_mode[i] = edit(this, modeNames[i], "as the data centre address");
+        form->addRow(modeLabels[i], m_mode[i]);
+    }
+    m_caFile = edit(this, "txtCAFile", "the system's authorities only");
+    auto *browse = new QPushButton("&Browse...", this);
+    browse->setObjectName("btnBrowse");
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, "Certificate authorities", m_caFile->text(),
+                                                          "Certificates (*.pem *.crt);;All files (*)");
+        if (!file.isEmpty())
+            m_caFile->setText(file);
+    });
+    auto *caRow = new QHBoxLayout;
+    caRow->addWidget(m_caFile);
+    caRow->addWidget(browse);
+    form->addRow("Extra &certificate authorities:", caRow);
+    m_proxy = edit(this, "txtProxy", "host:port, empty for none");
+    form->addRow("&Proxy:", m_proxy);
+    m_proxyUser = edit(this, "txtProxyUser");
+    form->addRow("Proxy &user:", m_proxyUser);
+    m_proxyPassword = edit(this, "txtProxyPassword");
+    m_proxyPassword->setEchoMode(QLineEdit::Password);
+    form->addRow("Proxy pass&word:", m_proxyPassword);
+    m_connectTimeout = seconds(this, "spnConnectTimeout");
+    form->addRow("C&onnect time-out:", m_connectTimeout);
+    m_transferTimeout = seconds(this, "spnTransferTimeout");
+    form->addRow("&Transfer time-out:", m_transferTimeout);
+    m_spoolDir = edit(this, "txtSpoolDir", "~/.cache/zeplink");
+    form->addRow("&Spool folder:", m_spoolDir);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName("btnBox");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void TfrmSetup::setSettings(const LinkSettings &s)
+{
+    m_url->setText(toQString(s.url));
+    for (int i = 0; i < 3; ++i)
+        m_mode[i]->setText(toQString(s.urlMode[i]));
+    m_caFile->setText(toQString(s.caFile));
+    m_proxy->setText(toQString(s.proxy));
+    m_proxyUser->setText(toQString(s.proxyUser));
+    m_proxyPassword->setText(toQString(s.proxyPassword));
+    m_connectTimeout->setValue(s.connectTimeout);
+    m_transferTimeout->setValue(s.transferTimeout);
+    m_spoolDir->setText(toQString(s.spoolDir));
+}
+
+LinkSettings TfrmSetup::settings() const
+{
+    LinkSettings s;
+    s.url = fromQString(m_url->text().trimmed());
+    for (int i = 0; i < 3; ++i)
+        s.urlMode[i] = fromQString(m_mode[i]->text().trimmed());
+    s.caFile = fromQString(m_caFile->text().trimmed());
+    s.proxy = fromQString(m_proxy->text().trimmed());
+    s.proxyUser = fromQString(m_proxyUser->text());
+    s.proxyPassword = fromQString(m_proxyPassword->text());
+    s.connectTimeout = m_connectTimeout->value();
+    s.transferTimeout = m_transferTimeout->value();
+    s.spoolDir = fromQString(m_spoolDir->text().trimmed());
+    return s;
+}
+
+void TICCSetup::ShowSetup(QWidget *owner)
+{
+    TfrmSetup dialog(owner ? owner : m_owner);
+    const LinkSettings current = LinkSettings::load();
+    dialog.setSettings(current);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    LinkSettings edited = dialog.settings();
+    edited.logFile = current.logFile;
+    if (!edited.save())
+        QMessageBox::warning(&dialog, "Communications Setup",
+                             "The settings could not be saved. Check that the registry file can be written.");
+}
+
+} // namespace zep
