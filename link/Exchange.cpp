@@ -157,6 +157,11 @@ TZEPlinkHTTP *LinkComponent()
     return state().link.get();
 }
 
+IZEPlinkHTTP2 *LinkHttp2()
+{
+    return state().http2;
+}
+
 IICCSetup *SetupComponent()
 {
     return state().setup.get();

@@ -35,6 +35,9 @@ void AttachLinkHandlers(RIZNotify status, ZEPlinkNotify progress);
 void CloseLinkSession();
 // The components (nullptr before CreateLinkComponents).
 TZEPlinkHTTP *LinkComponent();
+// The interface the request code uses for values, commissioning and messages (nullptr
+// before the components exist).
+IZEPlinkHTTP2 *LinkHttp2();
 IICCSetup *SetupComponent();
 bool LinkConnected();
 

@@ -3,6 +3,7 @@
 #include "data/SystemSettings.h"
 #include "data/TableAccess.h"
 #include "link/Exchange.h"
+#include "tests/support/LinkMocks.h"
 #include "tests/support/Tables.h"
 #include "tests/support/TempDir.h"
 
@@ -23,53 +24,10 @@ using ::testing::NiceMock;
 using ::testing::Return;
 using ::testing::SetArgReferee;
 using ::testing::Throw;
-
-class MockSession : public ILinkSession {
-public:
-    MOCK_METHOD(void, Initialise, (), (override));
-    MOCK_METHOD(void, Connect, (int &mode), (override));
-    MOCK_METHOD(void, Disconnect, (), (override));
-    MOCK_METHOD(void, GetErrorInfo, (int &code, std::string &text), (override));
-};
-
-class MockAccount : public INetworkAccount {
-public:
-    MOCK_METHOD(void, SetAccount, (int kind, const std::string &user, const std::string &password), (override));
-};
-
-class MockHttp2 : public IZEPlinkHTTP2 {
-public:
-    MOCK_METHOD(std::string, GetValue, (const std::string &name), (override));
-    MOCK_METHOD(void, SetValue, (const std::string &name, const std::string &text), (override));
-    MOCK_METHOD(void, GetVersion, (std::int16_t & major, std::int16_t &minor), (override));
-    MOCK_METHOD(void, SetLogging, (int on), (override));
-    MOCK_METHOD(void, GetErrorInfo, (int &code, std::string &text), (override));
-    MOCK_METHOD(void, GetErrorDetail, (int &code, std::string &text), (override));
-    MOCK_METHOD(void, Exchange,
-                (int kind, const std::string &request, std::string &responseText, std::string &responseFile,
-                 std::int16_t &inFile),
-                (override));
-    MOCK_METHOD(void, Commission, (const std::string &requestPath, std::string &responsePath), (override));
-    MOCK_METHOD(void, ListMail, (int a, int b, int c, int d, int &count, std::string &headerBase), (override));
-    MOCK_METHOD(void, ReceiveMail,
-                (int a, const std::string &messageId, int b, int c, int d, int &ok, std::string &fileBase),
-                (override));
-    MOCK_METHOD(void, AcknowledgeMail, (int a, const std::string &messageId, int b, int &ok), (override));
-    MOCK_METHOD(void, SendMessageFile,
-                (int kind, const std::string &path, const std::string &messageName, const std::string &mailboxId,
-                 int a, int b, const std::string &messageClass),
-                (override));
-    MOCK_METHOD(void, GetAccessAccount,
-                (std::string & user, std::string &password, std::string &third, std::string &fourth), (override));
-};
-
-class MockHttp3 : public IZEPlinkHTTP3 {
-public:
-    MOCK_METHOD(void, SendFile,
-                (const std::string &path, int a, const std::string &mailboxId, const std::string &reference,
-                 const std::string &sequence, int b),
-                (override));
-};
+using test::MockAccount;
+using test::MockHttp2;
+using test::MockHttp3;
+using test::MockSession;
 
 const char *kShipperSchema = "SHIPPER_ID C(10); SH_ACCTNO C(12); MAIN L; PLDUSER1 C(20); PLDPASS1 C(20); "
                              "PLDMAILBOX C(24); PLDPWD C(20); PLDREGID C(20); COMMD L; BOOK1 N(10)";
