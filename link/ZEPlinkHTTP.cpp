@@ -227,7 +227,7 @@ TZEPlinkHTTP::Answer TZEPlinkHTTP::post(const char *path, Headers headers, const
     const QNetworkReply::NetworkError error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     Answer answer;
-    answer.body = tooLarge ? QByteArray() : reply->readAll();
+    answer.body = (tooLarge || !reply->isOpen()) ? QByteArray() : reply->readAll();
     answer.headers = reply->rawHeaderPairs();
     const std::string errorString = reply->errorString().toStdString();
     reply->deleteLater();

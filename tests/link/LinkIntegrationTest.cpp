@@ -6,6 +6,7 @@
 #include "link/Exchange.h"
 #include "link/ZEPlinkHTTP.h"
 #include "msgfile/TMsg.h"
+#include "platform/Registry.h"
 #include "tests/support/DataCentre.h"
 #include "tests/support/Tables.h"
 #include "tests/support/TempDir.h"
@@ -99,7 +100,10 @@ protected:
     // Commissions through the link: the mailbox identity the later calls use.
     void commission()
     {
-        writeFile(dir.file("pc_comm.req"), "0000S" + field("A111", 10) + "00000012" + "{shipper=A111}\r\n");
+        const std::string body = "{shipper=A111}\r\n";
+        char length[16];
+        std::snprintf(length, sizeof length, "%08zu", body.size());
+        writeFile(dir.file("pc_comm.req"), "0000S" + field("A111", 10) + length + body);
         std::string response;
         LinkComponent()->SetValue("MailboxID", "PC_COMMISSION_REQ");
         LinkComponent()->SetValue("Password", "40917");
@@ -331,11 +335,13 @@ TEST_F(Link, FailuresOfOperationsGoThroughTheDetailAndTheFirstSource)
 
 TEST_F(Link, TlsNeedsATrustedCertificate)
 {
-    const int rc = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                                                 "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                                                 "-keyout", QString::fromStdString(dir.file("key.pem")), "-out",
-                                                 QString::fromStdString(dir.file("cert.pem"))});
-    if (rc != 0)
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                              QString::fromStdString(dir.file("key.pem")), "-out",
+                              QString::fromStdString(dir.file("cert.pem"))});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
         GTEST_SKIP() << "openssl is not available to make a certificate";
     DataCentre dc(store.path(), {"--tls-cert", QString::fromStdString(dir.file("cert.pem")), "--tls-key",
                                  QString::fromStdString(dir.file("key.pem"))});

@@ -1,0 +1,114 @@
+// TfrmMain: the application's main window. It owns the run's settings, data session and
+// link components, dispatches the command-line switch once on its first timer tick, and
+// runs every job as an action runner that reports through the title line, the status box
+// and the status files "success.txt" and "error.txt".
+#pragma once
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace zep {
+
+class DataSession;
+class TSystemSettings;
+class TfrmAbout;
+
+class TfrmMain : public QMainWindow {
+public:
+    // `firstArgument` is the command line's first argument (empty when there is none).
+    explicit TfrmMain(std::string firstArgument = {});
+    ~TfrmMain() override;
+
+    void setAbout(TfrmAbout *about) { m_about = about; }
+
+    // The runners.
+    void DoUpload();
+    void DoCommission();
+    void DoSendConfig();
+    bool DoMailCheck(bool connectFirst);
+    void DoPickup();
+    void DoAddShipper();
+    bool DoCancelPickup();
+    void ShowLinkProgress(std::string &text, std::int16_t code, std::int32_t bytes, std::int32_t total);
+    void ShowConnectionStatus(std::int16_t code, std::string &text, bool &abort);
+
+    void EnableControls(bool enabled);
+    // The first tick of Timer1: dispatches the command-line switch once.
+    void Timer1Timer();
+
+    std::int64_t hostWindow() const { return FHostWnd; }
+    bool done() const { return FDone; }
+    QString titleText() const;
+    QString statusText() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void buildWidgets();
+    void buildMenu();
+    QAction *menuItem(QMenu *menu, const char *name, const char *caption, void (TfrmMain::*slot)());
+    // Runs a menu item's job with the controls disabled and enables them afterwards.
+    void framed(void (TfrmMain::*job)());
+
+    void mnuExitClick();
+    void mnuCancelPickupClick();
+    void mnuCommissionClick();
+    void mnuPickupClick();
+    void mnuTrackClick();
+    void mnuUploadClick();
+    void mnuAddShipperClick();
+    void mnuMailCheckClick();
+    void mnuToggleLogClick();
+    void mnuSendConfigClick();
+    void mnuCommunicationsClick();
+    void mnuAboutClick();
+    void btnDoneClick();
+
+    // The runner framework.
+    void setTitle(const std::string &text);
+    void setTitleColour(bool red);
+    void clearStatus();
+    void addStatus(const std::string &line);
+    void processPending();
+    void writeStatusFile(const char *name, const std::string &line);
+    std::string bilingual(const char *english, const char *french) const;
+    void notAvailable(const char *englishJob, const char *frenchJob);
+    void showTracking();
+    void showSetup();
+
+    std::string m_firstArgument;
+    bool FDone = false;
+    std::int64_t FHostWnd = 0;
+    std::int16_t FLastStatusCode = 0;
+    bool m_shown = false;
+
+    QLabel *lblTitle = nullptr;
+    QPlainTextEdit *StatusMemo = nullptr;
+    QPushButton *btnDone = nullptr;
+    QTimer *Timer1 = nullptr;
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuSetup = nullptr;
+    QMenu *mnuAction = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuToggleLog = nullptr;
+
+    std::unique_ptr<DataSession> m_session;
+    std::unique_ptr<TSystemSettings> m_settings;
+    TfrmAbout *m_about = nullptr;
+};
+
+} // namespace zep
