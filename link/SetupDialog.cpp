@@ -1,5 +1,7 @@
 #include "link/SetupDialog.h"
 
+#include "data/SystemSettings.h"
+#include "i18n/FormTranslator.h"
 #include "link/LinkSettings.h"
 #include "platform/QtText.h"
 
@@ -7,6 +9,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +29,13 @@ QLineEdit *edit(QWidget *parent, const char *name, const char *placeholder = nul
     return e;
 }
 
+QLabel *caption(QWidget *parent, const char *name, const char *text)
+{
+    auto *label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(name);
+    return label;
+}
+
 QSpinBox *seconds(QWidget *parent, const char *name)
 {
     auto *s = new QSpinBox(parent);
@@ -43,12 +53,13 @@ TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
     setWindowTitle("Communications Setup");
     auto *form = new QFormLayout;
     m_url = edit(this, "txtURL", "https://datacentre.example.ca:8443");
-    form->addRow("Data centre &address:", m_url);
+    form->addRow(caption(this, "lblURL", "Data centre &address:"), m_url);
     const char *modeNames[3] = {"txtURL1", "txtURL2", "txtURL3"};
     const char *modeLabels[3] = {"Mode &1 (direct):", "Mode &2 (ISP):", "Mode &3 (web pickup):"};
+    const char *modeCaptions[3] = {"lblURL1", "lblURL2", "lblURL3"};
     for (int i = 0; i < 3; ++i) {
         m_mode[i] = edit(this, modeNames[i], "as the data centre address");
-        form->addRow(modeLabels[i], m_mode[i]);
+        form->addRow(caption(this, modeCaptions[i], modeLabels[i]), m_mode[i]);
     }
     m_caFile = edit(this, "txtCAFile", "the system's authorities only");
     auto *browse = new QPushButton("&Browse...", this);
@@ -62,20 +73,20 @@ TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
     auto *caRow = new QHBoxLayout;
     caRow->addWidget(m_caFile);
     caRow->addWidget(browse);
-    form->addRow("Extra &certificate authorities:", caRow);
+    form->addRow(caption(this, "lblCAFile", "Extra &certificate authorities:"), caRow);
     m_proxy = edit(this, "txtProxy", "host:port, empty for none");
-    form->addRow("&Proxy:", m_proxy);
+    form->addRow(caption(this, "lblProxy", "&Proxy:"), m_proxy);
     m_proxyUser = edit(this, "txtProxyUser");
-    form->addRow("Proxy &user:", m_proxyUser);
+    form->addRow(caption(this, "lblProxyUser", "Proxy &user:"), m_proxyUser);
     m_proxyPassword = edit(this, "txtProxyPassword");
     m_proxyPassword->setEchoMode(QLineEdit::Password);
-    form->addRow("Proxy pass&word:", m_proxyPassword);
+    form->addRow(caption(this, "lblProxyPassword", "Proxy pass&word:"), m_proxyPassword);
     m_connectTimeout = seconds(this, "spnConnectTimeout");
-    form->addRow("C&onnect time-out:", m_connectTimeout);
+    form->addRow(caption(this, "lblConnectTimeout", "C&onnect time-out:"), m_connectTimeout);
     m_transferTimeout = seconds(this, "spnTransferTimeout");
-    form->addRow("&Transfer time-out:", m_transferTimeout);
+    form->addRow(caption(this, "lblTransferTimeout", "&Transfer time-out:"), m_transferTimeout);
     m_spoolDir = edit(this, "txtSpoolDir", "~/.cache/zeplink");
-    form->addRow("&Spool folder:", m_spoolDir);
+    form->addRow(caption(this, "lblSpoolDir", "&Spool folder:"), m_spoolDir);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName("btnBox");
@@ -119,6 +130,8 @@ LinkSettings TfrmSetup::settings() const
 void TICCSetup::ShowSetup(QWidget *owner)
 {
     TfrmSetup dialog(owner ? owner : m_owner);
+    if (TSystemSettings *settings = TSystemSettings::instance())
+        translateForm(settings->Language->value(), &dialog, settings->systemDir());
     const LinkSettings current = LinkSettings::load();
     dialog.setSettings(current);
     if (dialog.exec() != QDialog::Accepted)
