@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
+#include "app/CancelDialog.h"
 #include "data/FileUtil.h"
 #include "data/SystemSettings.h"
 #include "data/TableAccess.h"
@@ -14,13 +15,18 @@
 #include "platform/FileNames.h"
 #include "platform/HostWindow.h"
 #include "platform/Installation.h"
+#include "platform/OpenFile.h"
 #include "platform/QtText.h"
 #include "platform/Registry.h"
 #include "requests/Commission.h"
 #include "requests/ConfigMessage.h"
 #include "requests/MailHandlers.h"
+#include "requests/PickupChange.h"
+#include "requests/PostMesg.h"
+#include "upload/Upload.h"
 
 #include <QAction>
+#include <QTableWidget>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -28,8 +34,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
+#include <thread>
 
 namespace zep {
 namespace {
@@ -44,7 +53,29 @@ void echo(const std::string &cp1252)
     std::fprintf(stderr, "zepxmit: %s\n", cp1252ToUtf8(cp1252).c_str());
 }
 
+// The millisecond tick count, as 32 bits.
+std::uint32_t tickCount()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string nowText(const char *format)
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
 } // namespace
+
+bool waitOver(std::uint32_t start, std::uint32_t now, std::uint32_t limit)
+{
+    return static_cast<std::uint32_t>(now - start) >= limit;
+}
 
 TfrmMain::TfrmMain(std::string firstArgument) : m_firstArgument(std::move(firstArgument))
 {
@@ -395,8 +426,24 @@ QString TfrmMain::statusText() const
 void TfrmMain::DoUpload()
 {
     setTitleColour(false);
+    setTitle("Uploading...");
+    processPending();
     clearStatus();
-    notAvailable("Upload", "La transmission");
+    std::string message;
+    try {
+        if (!ConnectDataCentre(message)) {
+            addStatus(message);
+            return;
+        }
+        TUpload upload;
+        upload.ProcessPending(this);
+    } catch (const std::exception &e) {
+        addStatus(e.what());
+        return;
+    }
+    if (m_settings->VersionChange->value())
+        DoSendConfig();
+    DoMailCheck(false);
 }
 
 void TfrmMain::DoCommission()
@@ -480,8 +527,32 @@ bool TfrmMain::DoMailCheck(bool connectFirst)
 void TfrmMain::DoPickup()
 {
     setTitleColour(false);
+    setTitle(bilingual("Pickup Request", "Demande de ramassage"));
+    processPending();
     clearStatus();
-    notAvailable("Pickup", "Le ramassage");
+    std::string message;
+    try {
+        if (!ConnectDataCentre(message)) {
+            addStatus(message);
+            return;
+        }
+        TPostMesg post;
+        post.BuildPickupData("", std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(
+                                     std::chrono::system_clock::now())});
+        post.WriteShortcutFile();
+    } catch (const std::exception &e) {
+        addStatus(e.what());
+        return;
+    }
+    openWithHandler(joinPath(m_settings->systemDir(), "zep_pickup.url"));
+    DoUpload();
+    addStatus("2 minute Delay, use DONE button to exit immediately");
+    btnDone->setEnabled(true);
+    const std::uint32_t start = tickCount();
+    while (!waitOver(start, tickCount(), m_pickupWait) && !FDone) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        processPending();
+    }
 }
 
 void TfrmMain::DoAddShipper()
@@ -511,8 +582,42 @@ void TfrmMain::DoAddShipper()
 bool TfrmMain::DoCancelPickup()
 {
     setTitleColour(false);
+    setTitle(bilingual("Cancel Pickup Request", "Annuler la demande de ramassage"));
+    processPending();
     clearStatus();
-    notAvailable("Pickup cancellation", "L'annulation de ramassage");
+    if (!m_cancel) {
+        m_ownCancel = std::make_unique<TfrmCancel>(this);
+        m_cancel = m_ownCancel.get();
+    }
+    if (m_cancel->exec() != QDialog::Accepted) {
+        setTitle("");
+        return false;
+    }
+    const std::string reference = m_cancel->selectedManifest();
+    DataTable *pickup = mOpen(*m_session, joinPath(m_settings->systemDir(), "pickup"), "");
+    int rc = d4top(pickup);
+    while (rc == r4success && (tfetch(pickup, "CANCELLED") || fetch(pickup, "MANINUM") != reference))
+        rc = d4skip(pickup, 1);
+    if (rc != r4success) {
+        d4close(pickup);
+        return true;
+    }
+    std::string message;
+    int code = -1;
+    try {
+        if (!ConnectDataCentre(message))
+            addStatus(message);
+        else
+            code = RequestPickupChange("", true, pickup, date4today(), nowText("%H%M%S"), message);
+    } catch (const std::exception &e) {
+        message = e.what();
+    }
+    setTitleColour(true);
+    if (code != 0)
+        setTitle(bilingual("Cancel Failed: ", "Demande d'annulation échouée: ") + std::to_string(code) + " " + message);
+    else
+        setTitle(bilingual("Pickup cancellation successful...", "Demande d'annulation réussie..."));
+    d4close(pickup);
     return true;
 }
 

@@ -22,6 +22,12 @@ namespace zep {
 class DataSession;
 class TSystemSettings;
 class TfrmAbout;
+class TfrmCancel;
+
+// Whether a wait that started at tick `start` (milliseconds, 32 bits) is over at `now`: the
+// difference is taken in unsigned 32-bit arithmetic, so a wrap of the counter does not
+// shorten the wait.
+bool waitOver(std::uint32_t start, std::uint32_t now, std::uint32_t limit);
 
 class TfrmMain : public QMainWindow {
 public:
@@ -30,6 +36,9 @@ public:
     ~TfrmMain() override;
 
     void setAbout(TfrmAbout *about) { m_about = about; }
+    void setCancelDialog(TfrmCancel *cancel) { m_cancel = cancel; }
+    // How long the pickup runner waits after its upload (120 000 ms).
+    void setPickupWait(std::uint32_t milliseconds) { m_pickupWait = milliseconds; }
 
     // The runners.
     void DoUpload();
@@ -109,6 +118,9 @@ private:
     std::unique_ptr<DataSession> m_session;
     std::unique_ptr<TSystemSettings> m_settings;
     TfrmAbout *m_about = nullptr;
+    TfrmCancel *m_cancel = nullptr;
+    std::unique_ptr<TfrmCancel> m_ownCancel;
+    std::uint32_t m_pickupWait = 120000;
 };
 
 } // namespace zep

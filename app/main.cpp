@@ -1,6 +1,7 @@
 // zepxmit: the transmit utility. Started with "/" and a job letter (and the host window's
 // number) it does that one job and ends; without one it stays open as a status window.
 #include "app/AboutDialog.h"
+#include "app/CancelDialog.h"
 #include "app/MainWindow.h"
 #include "platform/Installation.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
     zep::TfrmMain main(argc > 1 ? std::string(argv[1]) : std::string());
     zep::TfrmAbout about(&main);
     main.setAbout(&about);
+    zep::TfrmCancel cancel(&main);
+    main.setCancelDialog(&cancel);
     main.show();
     return app.exec();
 }

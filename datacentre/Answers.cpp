@@ -34,9 +34,12 @@ constexpr std::size_t kSequenceOffset = 27, kSequenceWidth = 15;
 constexpr std::size_t kMailboxOffset = 42, kMailboxWidth = 24;
 constexpr std::size_t kLengthOffset = 66, kLengthWidth = 8;
 
+// The header ends its own line: the program reads an answer line by line from the start and
+// looks for lines that begin with "BOOK" or "ERRORTEXT". The body length counts that CR LF.
 std::string answerMessage(std::string_view name, std::string_view sequence, std::string_view mailbox,
-                          std::string_view date, const std::string &body)
+                          std::string_view date, const std::string &bodyLines)
 {
+    const std::string body = "\r\n" + bodyLines;
     MessageHeader header{std::string(name), std::string(date), std::string(sequence), std::string(mailbox),
                          static_cast<long long>(body.size())};
     return buildMessageHeader(header) + body;

@@ -26,8 +26,9 @@ struct MessageHeader {
 bool parseMessageHeader(std::string_view file, MessageHeader &header, std::string &error);
 std::string buildMessageHeader(const MessageHeader &header);
 
-// The type "52" answer to an add-shipper request: the header named "AddShipper" and the
-// book-number lines, or for a refusal the header named "ERROR" and an ERRORTEXT line.
+// The type "52" answer to an add-shipper request: the header named "AddShipper" on a line of
+// its own and the book-number lines, or for a refusal the header named "ERROR" and an
+// ERRORTEXT line.
 std::string buildAddShipperAnswer(std::string_view sequence, std::string_view mailbox, std::string_view date,
                                   long long book1, long long book2);
 std::string buildAddShipperRefusal(std::string_view sequence, std::string_view mailbox, std::string_view date,

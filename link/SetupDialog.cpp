@@ -29,10 +29,13 @@ QLineEdit *edit(QWidget *parent, const char *name, const char *placeholder = nul
     return e;
 }
 
-QLabel *caption(QWidget *parent, const char *name, const char *text)
+// A field's caption; the field is its buddy, so that the "&" marks the field's access key
+// (without a buddy a label shows the "&" as it is).
+QLabel *caption(QWidget *parent, const char *name, const char *text, QWidget *buddy)
 {
     auto *label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(name);
+    label->setBuddy(buddy);
     return label;
 }
 
@@ -42,6 +45,7 @@ QSpinBox *seconds(QWidget *parent, const char *name)
     s->setObjectName(name);
     s->setRange(1, 3600);
     s->setSuffix(" s");
+    s->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // a number, not a line of text
     return s;
 }
 
@@ -53,13 +57,13 @@ TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
     setWindowTitle("Communications Setup");
     auto *form = new QFormLayout;
     m_url = edit(this, "txtURL", "https://datacentre.example.ca:8443");
-    form->addRow(caption(this, "lblURL", "Data centre &address:"), m_url);
+    form->addRow(caption(this, "lblURL", "Data centre &address:", m_url), m_url);
     const char *modeNames[3] = {"txtURL1", "txtURL2", "txtURL3"};
     const char *modeLabels[3] = {"Mode &1 (direct):", "Mode &2 (ISP):", "Mode &3 (web pickup):"};
     const char *modeCaptions[3] = {"lblURL1", "lblURL2", "lblURL3"};
     for (int i = 0; i < 3; ++i) {
         m_mode[i] = edit(this, modeNames[i], "as the data centre address");
-        form->addRow(caption(this, modeCaptions[i], modeLabels[i]), m_mode[i]);
+        form->addRow(caption(this, modeCaptions[i], modeLabels[i], m_mode[i]), m_mode[i]);
     }
     m_caFile = edit(this, "txtCAFile", "the system's authorities only");
     auto *browse = new QPushButton("&Browse...", this);
@@ -73,23 +77,26 @@ TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
     auto *caRow = new QHBoxLayout;
     caRow->addWidget(m_caFile);
     caRow->addWidget(browse);
-    form->addRow(caption(this, "lblCAFile", "Extra &certificate authorities:"), caRow);
+    form->addRow(caption(this, "lblCAFile", "Extra &certificate authorities:", m_caFile), caRow);
     m_proxy = edit(this, "txtProxy", "host:port, empty for none");
-    form->addRow(caption(this, "lblProxy", "&Proxy:"), m_proxy);
+    form->addRow(caption(this, "lblProxy", "&Proxy:", m_proxy), m_proxy);
     m_proxyUser = edit(this, "txtProxyUser");
-    form->addRow(caption(this, "lblProxyUser", "Proxy &user:"), m_proxyUser);
+    form->addRow(caption(this, "lblProxyUser", "Proxy &user:", m_proxyUser), m_proxyUser);
     m_proxyPassword = edit(this, "txtProxyPassword");
     m_proxyPassword->setEchoMode(QLineEdit::Password);
-    form->addRow(caption(this, "lblProxyPassword", "Proxy pass&word:"), m_proxyPassword);
+    form->addRow(caption(this, "lblProxyPassword", "Proxy pass&word:", m_proxyPassword), m_proxyPassword);
     m_connectTimeout = seconds(this, "spnConnectTimeout");
-    form->addRow(caption(this, "lblConnectTimeout", "C&onnect time-out:"), m_connectTimeout);
+    form->addRow(caption(this, "lblConnectTimeout", "C&onnect time-out:", m_connectTimeout), m_connectTimeout);
     m_transferTimeout = seconds(this, "spnTransferTimeout");
-    form->addRow(caption(this, "lblTransferTimeout", "&Transfer time-out:"), m_transferTimeout);
+    form->addRow(caption(this, "lblTransferTimeout", "&Transfer time-out:", m_transferTimeout), m_transferTimeout);
     m_spoolDir = edit(this, "txtSpoolDir", "~/.cache/zeplink");
-    form->addRow(caption(this, "lblSpoolDir", "&Spool folder:"), m_spoolDir);
+    form->addRow(caption(this, "lblSpoolDir", "&Spool folder:", m_spoolDir), m_spoolDir);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName("btnBox");
+    // Named for the language table; no access keys: Enter and Escape act on them.
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOk");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);

@@ -411,8 +411,8 @@ TEST_F(DataCentreTest, AddShipperIsAnsweredThroughTheMailbox)
         std::string body;
     };
     const Case cases[] = {
-        {"B222", 17, "AddShipper", "BOOK1=1002\r\nBOOK2=1003\r\n"},
-        {"C333", 18, "ERROR", "ERRORTEXT="},
+        {"B222", 17, "AddShipper", "\r\nBOOK1=1002\r\nBOOK2=1003\r\n"},
+        {"C333", 18, "ERROR", "\r\nERRORTEXT="},
     };
     for (const Case &c : cases) {
         const std::string body =

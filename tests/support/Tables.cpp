@@ -67,4 +67,14 @@ void createTable(const std::string &path, std::string_view schema, const Rows &r
     d4close(t);
 }
 
+std::string fieldOf(const std::string &path, long recno, const char *field)
+{
+    auto session = OpenData();
+    DataTable *t = mOpen(*session, path, "");
+    d4go(t, recno);
+    const std::string value = fetch(t, field);
+    d4close(t);
+    return value;
+}
+
 } // namespace zep::test

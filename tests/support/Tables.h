@@ -16,4 +16,7 @@ using Rows = std::vector<std::vector<std::string>>;
 // column after the last field marks the record deleted. Fails the test on any error.
 void createTable(const std::string &path, std::string_view schema, const Rows &rows = {});
 
+// A field of record `recno` of the table at `path`, as fetch reads it.
+std::string fieldOf(const std::string &path, long recno, const char *field);
+
 } // namespace zep::test
