@@ -5,6 +5,7 @@
 #include "platform/SystemInfo.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -76,6 +77,15 @@ std::string yymmdd(std::chrono::year_month_day date)
     std::snprintf(buf, sizeof buf, "%02d%02u%02u", (static_cast<int>(date.year()) % 100 + 100) % 100,
                   static_cast<unsigned>(date.month()) % 100, static_cast<unsigned>(date.day()) % 100);
     return buf;
+}
+
+std::string nowText(const char *format)
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    return std::strftime(buf, sizeof buf, format, &tm) > 0 ? std::string(buf) : std::string();
 }
 
 std::string GetFileVersion(std::string_view file)

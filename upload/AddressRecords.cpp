@@ -71,7 +71,8 @@ TUpload::Address TUpload::shipperAddress(bool exporter)
     return a;
 }
 
-// The bill-to (BT_) or duty payer (DT_) party.
+// A party of the shipment row by its field prefix: sold-to (SO_), ship-to (ST_), bill-to
+// (BT_) or duty payer (DT_); telephone and fax for the party's own country.
 TUpload::Address TUpload::partyAddress(const char *prefix, bool withAccount)
 {
     const auto field = [&](const char *name) { return fetch(m_ship, std::string(prefix) + name); };
@@ -114,32 +115,21 @@ TUpload::Address TUpload::soldTo()
     const bool combined = tfetch(m_ship, "CSE") || tfetch(m_ship, "CC");
     if (combined && tfetch(m_ship, "CSE") && combinedParty(a))
         return a;
-    a.contact = fetch(m_ship, "SO_CONTACT");
-    a.name = fetch(m_ship, "SO_NAME");
-    a.line1 = fetch(m_ship, "SO_ADDR1");
-    a.line2 = fetch(m_ship, "SO_ADDR2");
-    a.line3 = fetch(m_ship, "SO_ADDR3");
-    a.account = fetch(m_ship, "SO_ACCTNO");
-    Port port;
-    if (!combined && optIfetch(m_ship, "GCC") == 1 && fetch(m_ship, "ST_COUNTRY") == "US"
-        && fetch(m_ship, "SO_COUNTRY") == "CA") {
+    a = partyAddress("SO_", true);
+    if (combined) {
+        a.phone.clear();
+        a.fax.clear();
+        return a;
+    }
+    if (optIfetch(m_ship, "GCC") == 1 && fetch(m_ship, "ST_COUNTRY") == "US" && fetch(m_ship, "SO_COUNTRY") == "CA") {
+        Port port;
         m_references->port(optFetch(m_ship, "PORT_CODE"), port);
         a.city = port.longName;
         a.province = port.province;
         a.postal = port.postal;
         a.country = port.countryCode;
-    } else {
-        a.city = fetch(m_ship, "SO_CITY");
-        a.province = fetch(m_ship, "SO_PROV");
-        a.postal = fetch(m_ship, "SO_POSTAL");
-        a.country = fetch(m_ship, "SO_COUNTRY");
     }
-    if (!combined) {
-        a.phone = fetch(m_ship, "SO_PHONE");
-        a.fax = fetch(m_ship, "SO_FAX");
-        a.phoneCountry = fetch(m_ship, "SO_COUNTRY");
-        a.taxId = fetch(m_ship, "SO_TAXID");
-    }
+    a.taxId = fetch(m_ship, "SO_TAXID");
     return a;
 }
 
@@ -158,23 +148,15 @@ TUpload::Address TUpload::shipTo()
     const bool combined = tfetch(m_ship, "CSE");
     if (combined && combinedParty(a))
         return a;
-    a.contact = combined ? std::string() : fetch(m_ship, "ST_CONTACT");
-    a.name = fetch(m_ship, "ST_NAME");
-    a.line1 = fetch(m_ship, "ST_ADDR1");
-    a.line2 = fetch(m_ship, "ST_ADDR2");
-    a.line3 = fetch(m_ship, "ST_ADDR3");
-    a.city = fetch(m_ship, "ST_CITY");
-    a.province = fetch(m_ship, "ST_PROV");
-    a.postal = fetch(m_ship, "ST_POSTAL");
-    a.country = fetch(m_ship, "ST_COUNTRY");
-    a.phone = fetch(m_ship, "ST_PHONE");
-    a.phoneCountry = a.country;
-    a.account = fetch(m_ship, "ST_ACCTNO");
-    if (!combined) {
-        if (lfetch(m_ship, "RS") > 0 && fetch(m_ship, "BILL_OPT") == "COL" && a.account.empty())
-            a.account = fetch(m_ship, "BT_ACCTNO");
-        a.taxId = fetch(m_ship, "ST_TAXID");
+    a = partyAddress("ST_", true);
+    a.fax.clear();
+    if (combined) {
+        a.contact.clear();
+        return a;
     }
+    if (lfetch(m_ship, "RS") > 0 && fetch(m_ship, "BILL_OPT") == "COL" && a.account.empty())
+        a.account = fetch(m_ship, "BT_ACCTNO");
+    a.taxId = fetch(m_ship, "ST_TAXID");
     return a;
 }
 

@@ -21,15 +21,6 @@ using pld::Value;
 
 constexpr const char *kNoTrack = "XXXXXXXXXXXXXXXXXXXX";
 
-std::string now(const char *format)
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, format, &tm);
-    return buf;
-}
 
 std::string softwareVersion(TSystemSettings &s)
 {
@@ -75,7 +66,7 @@ void TUpload::ProcessPending(QWidget *window)
 {
     m_control = std::make_unique<TMsg>(joinPath(programDirectory(), "control.zep"), true, true);
     TShipperInfo &shipper = m_settings.shipper();
-    m_control->WriteText("0000" + now("%Y%m%d") + now("%H%M%S"));
+    m_control->WriteText("0000" + nowText("%Y%m%d") + nowText("%H%M%S"));
     m_control->WriteField(m_settings.Mode->isEX() ? "ZEP EX32" : "ZEP CX32", 20);
     m_control->WriteField(softwareVersion(m_settings), 10);
     m_control->WriteField(shipper.name, 35);
@@ -88,8 +79,8 @@ void TUpload::ProcessPending(QWidget *window)
     for (int rc = d4top(status); rc == r4success; rc = d4skip(status, 1)) {
         if (tfetch(status, "SENT"))
             continue;
-        replace(status, "TX_DATE", now("%Y%m%d"));
-        replace(status, "TX_TIME", now("%H:%M:%S"));
+        replace(status, "TX_DATE", nowText("%Y%m%d"));
+        replace(status, "TX_TIME", nowText("%H:%M:%S"));
         ireplace(status, "RETRYS", lfetch(status, "RETRYS") + 1);
         d4flush(status); // the attempt is on record even if the run ends during the build
         std::string message = "Unknown error";
