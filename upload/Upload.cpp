@@ -373,12 +373,15 @@ void TUpload::writeBA()
     m_totals = totals;
     const long packageType = lfetch(m_ship, "PKG_TYPE");
     const std::string firstTrack = firstPackageTrack();
+    // A shipment without a package row leaves the next shipment's package current (or none):
+    // then there is no first package whose weight the pak rule could go by.
+    const bool hasPackage = !d4eof(m_package) && dfetch(m_package, "SHIPMENTID") == dfetch(m_ship, "SHIPMENTID");
     const double firstWeight = dfetch(m_package, "WGT");
 
     double weight = totals.totalWeight;
     if (packageType == 1)
         weight = 0;
-    else if (packageType == 2 && firstWeight <= 3)
+    else if (packageType == 2 && hasPackage && firstWeight <= 3)
         weight = 1.0;
     double billable = totals.billWeight > totals.totalWeight ? totals.billWeight : totals.dimWeight;
     if (packageType == 1)
