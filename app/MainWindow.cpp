@@ -23,6 +23,7 @@
 #include "requests/MailHandlers.h"
 #include "requests/PickupChange.h"
 #include "requests/PostMesg.h"
+#include "tracking/TrackWindow.h"
 #include "upload/Upload.h"
 
 #include <QAction>
@@ -163,10 +164,7 @@ void TfrmMain::FormCreate()
     m_settings->MailboxID->setValue(ReadCarrierKey("MailboxID", kMailboxSubkey));
     CreateLinkComponents(this);
     InstallRequestHandlers();
-    AttachLinkHandlers([this](std::int16_t code, std::string &text, bool &abort) { ShowConnectionStatus(code, text, abort); },
-                       [this](std::string &text, std::int16_t code, std::int32_t bytes, std::int32_t total) {
-                           ShowLinkProgress(text, code, bytes, total);
-                       });
+    attachLinkHandlers();
     FHostWnd = 0;
     Timer1->start();
 }
@@ -341,9 +339,20 @@ void TfrmMain::showSetup()
         setup->ShowSetup(nullptr);
 }
 
+// The tracking window, modally; it takes the link's events while it is shown, so they come
+// back here afterwards.
 void TfrmMain::showTracking()
 {
-    notAvailable("Tracking", "Le suivi");
+    if (!m_track) {
+        m_ownTrack = std::make_unique<TfrmTrack>(this);
+        m_track = m_ownTrack.get();
+    }
+    m_track->exec();
+    attachLinkHandlers();
+}
+
+void TfrmMain::attachLinkHandlers()
+{
     AttachLinkHandlers([this](std::int16_t code, std::string &text, bool &abort) { ShowConnectionStatus(code, text, abort); },
                        [this](std::string &text, std::int16_t code, std::int32_t bytes, std::int32_t total) {
                            ShowLinkProgress(text, code, bytes, total);
@@ -393,13 +402,6 @@ void TfrmMain::writeStatusFile(const char *name, const std::string &line)
     file.WriteLine(line);
     if (!file.Flush())
         echo(std::string("cannot write the status file ") + name);
-}
-
-void TfrmMain::notAvailable(const char *englishJob, const char *frenchJob)
-{
-    setTitle(bilingual((std::string(englishJob) + " is not available in this version").c_str(),
-                       (std::string(frenchJob) + " n'est pas offert dans cette version").c_str()));
-    addStatus(bilingual("This job is not available yet.", "Cette tâche n'est pas encore offerte."));
 }
 
 QString TfrmMain::titleText() const

@@ -23,6 +23,7 @@ class DataSession;
 class TSystemSettings;
 class TfrmAbout;
 class TfrmCancel;
+class TfrmTrack;
 
 // Whether a wait that started at tick `start` (milliseconds, 32 bits) is over at `now`: the
 // difference is taken in unsigned 32-bit arithmetic, so a wrap of the counter does not
@@ -37,6 +38,7 @@ public:
 
     void setAbout(TfrmAbout *about) { m_about = about; }
     void setCancelDialog(TfrmCancel *cancel) { m_cancel = cancel; }
+    void setTracking(TfrmTrack *track) { m_track = track; }
     // How long the pickup runner waits after its upload (120 000 ms).
     void setPickupWait(std::uint32_t milliseconds) { m_pickupWait = milliseconds; }
 
@@ -95,7 +97,7 @@ private:
     void processPending();
     void writeStatusFile(const char *name, const std::string &line);
     std::string bilingual(const char *english, const char *french) const;
-    void notAvailable(const char *englishJob, const char *frenchJob);
+    void attachLinkHandlers();
     void showTracking();
     void showSetup();
 
@@ -120,6 +122,8 @@ private:
     TfrmAbout *m_about = nullptr;
     TfrmCancel *m_cancel = nullptr;
     std::unique_ptr<TfrmCancel> m_ownCancel;
+    TfrmTrack *m_track = nullptr;
+    std::unique_ptr<TfrmTrack> m_ownTrack;
     std::uint32_t m_pickupWait = 120000;
 };
 

@@ -4,6 +4,7 @@
 #include "app/CancelDialog.h"
 #include "app/MainWindow.h"
 #include "platform/Installation.h"
+#include "tracking/TrackWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -44,6 +45,8 @@ int main(int argc, char **argv)
     zep::TfrmMain main(argc > 1 ? std::string(argv[1]) : std::string());
     zep::TfrmAbout about(&main);
     main.setAbout(&about);
+    zep::TfrmTrack track(&main);
+    main.setTracking(&track);
     zep::TfrmCancel cancel(&main);
     main.setCancelDialog(&cancel);
     main.show();

@@ -4,7 +4,10 @@
 #include "app/AboutDialog.h"
 #include "app/MainWindow.h"
 #include "i18n/FormTranslator.h"
+#include "link/Exchange.h"
 #include "link/SetupDialog.h"
+#include "link/ZEPlinkHTTP.h"
+#include "tracking/TrackWindow.h"
 #include "data/FileUtil.h"
 #include "data/TableAccess.h"
 #include "tests/app/Installation.h"
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -177,6 +181,39 @@ TEST_F(MainWindow, TheAboutDialogShowsTheExecutablesNameAndVersion)
     EXPECT_EQ(about.applicationName(), "test_app");
     EXPECT_EQ(about.softwareVersion(), ZEP_FILE_VERSION);
     EXPECT_EQ(child<QLabel>(about, "lblVersion")->text(), "Software Version:");
+}
+
+TEST_F(MainWindow, TheTrackSwitchAndMenuItemShowTheTrackingWindowWithTheLinksEvents)
+{
+    for (const char *way : {"/T", "mnuTrack"}) {
+        SCOPED_TRACE(way);
+        TfrmMain w(way[0] == '/' ? way : "");
+        TfrmTrack track(&w);
+        w.setTracking(&track);
+        QString shown, trackInfo;
+        QTimer::singleShot(0, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            shown = modal ? modal->objectName() : QString();
+            // While it is up, the link's events go to the tracking window.
+            bool abort = false;
+            std::string text = "Connecting";
+            LinkComponent()->OnRIZNotify(1, text, abort);
+            trackInfo = child<QPlainTextEdit>(track, "Info")->toPlainText();
+            child<QPushButton>(track, "btnDone")->click();
+        });
+        if (way[0] == '/')
+            w.Timer1Timer();
+        else
+            child<QAction>(w, way)->trigger();
+        EXPECT_EQ(shown, "frmTrack");
+        EXPECT_EQ(trackInfo, "Connecting");
+        EXPECT_EQ(w.statusText(), "");
+        // Afterwards they come back to the main window.
+        bool abort = false;
+        std::string text = "Connected";
+        LinkComponent()->OnRIZNotify(2, text, abort);
+        EXPECT_EQ(w.statusText(), "Connected");
+    }
 }
 
 TEST_F(MainWindow, TheSetupDialogsCaptionsMarkTheirFieldsAccessKeysInBothLanguages)

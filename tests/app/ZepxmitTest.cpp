@@ -379,13 +379,13 @@ TEST(Zepxmit, ASecondInstanceOfTheSameFileNameEndsSilently)
     first->waitForFinished(5000);
 }
 
-TEST(Zepxmit, UploadAndPickupReportAConnectionFailureAndTrackingIsNotAvailable)
+TEST(Zepxmit, UploadAndPickupReportAConnectionFailure)
 {
     const std::string url = test::closedPortUrl();
     const struct {
         const char *job;
         const char *said;
-    } jobs[] = {{"/U", ": 1001"}, {"/P", ": 1001"}, {"/T", "not available"}};
+    } jobs[] = {{"/U", ": 1001"}, {"/P", ": 1001"}};
     std::vector<std::unique_ptr<Installation>> installs;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (const auto &j : jobs) {
