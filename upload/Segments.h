@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -51,5 +52,49 @@ extern const Layout kAA;
 extern const Layout kBA;
 extern const Layout kSA;
 extern const Layout kCA;
+
+// *FA reference (43), *PA package (169).
+extern const Layout kFA;
+extern const Layout kPA;
+// *GA notification (376) and its *NA 001 message (156).
+extern const Layout kGA;
+extern const Layout kNAMessage;
+// *NA invoice texts 003 (75), 004 (256), 005 (306).
+extern const Layout kNAComments;
+extern const Layout kNADeclaration;
+extern const Layout kNAOther;
+// *IA (86), *JA (85), *KA (554), *LA (291), *MA (40).
+extern const Layout kIA;
+extern const Layout kJA;
+extern const Layout kKA;
+extern const Layout kLA;
+extern const Layout kMA;
+// *QA: dangerous-goods line or dry ice (1033), package summary (11), ISC (9), payers (10).
+extern const Layout kQALine;
+extern const Layout kQASummary;
+extern const Layout kQAIsc;
+extern const Layout kQAPayers;
+
+// An *EA option segment, whose fields follow from its code: built field by field with the
+// same encodings as the tables.
+class Builder {
+public:
+    explicit Builder(std::string identifier) : m_bytes(std::move(identifier)) {}
+    Builder &literal(std::string_view text);
+    Builder &text(std::string_view value, int width);
+    Builder &count(double value, int width);
+    Builder &sgn(int intDigits, int decDigits, double value);
+    const std::string &bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+// The length of an *EA segment by its option code, identifier included (3 for "*EA" without
+// a code; -1 for an unknown code). LSN varies with its compact tracking number.
+int optionLength(std::string_view code);
+// The option's bytes after checking their length against its code; a wrong length is a
+// fault of the program (std::logic_error).
+const std::string &checkedOption(const Builder &option);
 
 } // namespace zep::pld

@@ -58,6 +58,7 @@ TUpload::TUpload() : m_settings(requireSettings()), m_session(requireSession()) 
 TUpload::~TUpload()
 {
     closeTables();
+    d4close(m_isc);
 }
 
 // ---- the run -----------------------------------------------------------------------------
@@ -295,10 +296,28 @@ void TUpload::writeAA(long shipments)
                                             static_cast<double>(shipments)}));
 }
 
+// A shipment's segments, in their order.
 void TUpload::writeShipment()
 {
     writeBA();
     writeAddresses();
+    writeShipmentOptions();
+    writeShipmentReferences();
+    writeNotifications();
+    writeInvoiceTexts();
+    const bool crossesBorder = fetch(m_ship, "ST_COUNTRY") != fetch(m_ship, "SH_COUNTRY");
+    if (crossesBorder)
+        writeCustoms();
+    if (lfetch(m_ship, "PKG_TYPE") == 9)
+        writeConsolidatedEntry();
+    if (m_internationalGoods) {
+        writeCommodities();
+        writeInvoice();
+    }
+    writeIscTypes();
+    if (returnService() == 2)
+        writeReturnPayers();
+    writePackages();
     writeSA();
 }
 

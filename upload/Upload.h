@@ -19,6 +19,10 @@ class TMsg;
 class TServices;
 class TSystemSettings;
 
+namespace pld {
+class Builder;
+}
+
 // Results of BuildFile besides 0 and the exchange's codes.
 constexpr int kNoShipmentTable = -1;
 constexpr int kNoPackageTable = -2;
@@ -102,6 +106,38 @@ private:
 
     int returnService();
 
+    // Options, references and packages.
+    void option(const pld::Builder &segment);
+    void writeShipmentOptions();
+    bool billOfMaterials();
+    std::string withCustomerId(std::string value);
+    void writeReference(int type, const std::string &qualifier, const std::string &value);
+    void writeShipmentReferences();
+    void writePackageReferences();
+    void writePackageOptions();
+    void writeCod();
+    void writePackages();
+    void writePackage(int number);
+
+    // Notifications.
+    void writeNotifications();
+    void writeNotification(const std::string &type, int slot, const std::string &given);
+
+    // International records.
+    void writeInvoiceTexts();
+    std::string brokerCode();
+    void writeCustoms();
+    void writeConsolidatedEntry();
+    void writeCommodity(DataTable *line, int number);
+    void writeCommodities();
+    void writeInvoice();
+
+    // Special records.
+    void writeIscTypes();
+    void writeReturnPayers();
+    void writeDryIce();
+    void writeDangerousGoods(int packageNumber);
+
     TSystemSettings &m_settings;
     DataSession &m_session;
     std::unique_ptr<TMsg> m_pld;
@@ -124,6 +160,7 @@ private:
     DataTable *m_dangerous = nullptr;
     DataTable *m_commodity = nullptr;
     DataTable *m_shipper = nullptr;
+    DataTable *m_isc = nullptr; // isctypes, kept open for the run
 };
 
 } // namespace zep

@@ -11,6 +11,8 @@
 
 namespace zep::test {
 
+// Every field the upload reads. Older layouts may lack the optional ones: BILL_FRT, BILL_DT,
+// TRANS_TYPE, X_COD_AMT, EXCH_COLL, GCC, PORT_CODE, DT_ACCTNO and those after "optional".
 const char *const kShipmentSchema =
     "TRACK_NO C(35); SHIPMENTID N(10); MANI_NUM C(12); CLOSEDATE C(8); SHIPDATE C(8); CARRIER N(2); RS N(2); "
     "VOID L; ERR_CODE C(10); US_DIRECT L; CSE L; CC L; PKG_TYPE N(2); PKG_COUNT N(5); TOT_WGT N(10,1); "
@@ -28,16 +30,44 @@ const char *const kShipmentSchema =
     "BT_ACCTNO C(10); BT_CONTACT C(35); BT_NAME C(35); BT_ADDR1 C(35); BT_ADDR2 C(35); BT_ADDR3 C(35); "
     "BT_CITY C(30); BT_PROV C(5); BT_POSTAL C(10); BT_COUNTRY C(2); BT_PHONE C(15); BT_FAX C(15); "
     "DT_ACCTNO C(10); DT_CONTACT C(35); DT_NAME C(35); DT_ADDR1 C(35); DT_ADDR2 C(35); DT_ADDR3 C(35); "
-    "DT_CITY C(30); DT_PROV C(5); DT_POSTAL C(10); DT_COUNTRY C(2); DT_PHONE C(15); DT_FAX C(15)";
+    "DT_CITY C(30); DT_PROV C(5); DT_POSTAL C(10); DT_COUNTRY C(2); DT_PHONE C(15); DT_FAX C(15); "
+    // options and references
+    "EXT_A_SCHG L; VRBL_CONF L; ADD_DOC L; X_COD_TRNO C(40); EXC_AMOUNT N(12,2); EXC_CURR C(3); EXC_RPCT N(3); "
+    "EXC_DESC C(60); EXC_ADDC C(60); EXC_SMAIL C(60); EXC_RMAIL C(60); TRUCK_NO C(40); REFERENCE0 C(40); "
+    "REFERENCE1 C(40); "
+    // notifications and customs
+    "EMAILASN3 C(254); EMAILTEXT C(254); INV_COMM C(80); DECL_STMT C(254); COMM_ENTS C(200); CUSTOMS_D C(60); "
+    "CST_BROKER C(10); INVOICE_NO C(40); TERMS_SALE C(3); "
+    // optional
+    "DVS L; LID C(12); E_INV L; RES_IND L; PRO_RESP L; AES C(30); ISC_TYPES C(20); EMAILASN C(60); "
+    "EMAILASN2 C(60); EMAILTEXT2 C(254); WNSENABLE L; WNSFAIL C(60); "
+    "WNSSHIP1 L; WNSSHIP2 L; WNSSHIP3 L; WNSSHIP4 L; WNSSHIP5 L; WNSEXC1 L; WNSEXC2 L; WNSEXC3 L; WNSEXC4 L; "
+    "WNSEXC5 L; WNSDEL1 L; WNSDEL2 L; WNSDEL3 L; WNSDEL4 L; WNSDEL5 L; WNSEMAIL1 C(60); WNSEMAIL2 C(60); "
+    "WNSEMAIL3 C(60); WNSEMAIL4 C(60); WNSEMAIL5 C(60); WNSSUB1 N(1); WNSSUB2 N(1); WNSSUB3 N(1); WNSSUB4 N(1); "
+    "WNSSUB5 N(1)";
 
 const char *const kPackageSchema =
-    "SHIPMENTID N(10); TRACK_NO C(35); WGT N(8,1); DIM_WGT N(8,1); LENGTH N(8,2); WIDTH N(8,2); HEIGHT N(8,2)";
+    "SHIPMENTID N(10); TRACK_NO C(35); WGT N(8,1); DIM_WGT N(8,1); LENGTH N(8,2); WIDTH N(8,2); HEIGHT N(8,2); "
+    "OVER_SIZE L; ADD_HAND L; DECL_VAL N(12,2); COD_AMT N(12,2); CASH_ONLY L; SHIP_REF1 C(40); SHIP_REF2 C(40); "
+    "REFERENCE1 C(40); REFERENCE2 C(40); REFERENCE3 C(40); REFERENCE4 C(40); "
+    // optional
+    "DEL_CONF N(2); DRY_ICE L; DRYICE_WGT N(8,1); DRYICE_UNT N(1); DG_P_TYPE N(1); DG_QVALUE N(5,1)";
 
-const char *const kInvoiceSchema = "SHIPMENTID N(10); LINE N(3)";
+// The fields of a commodity line, in the invoice table and the combined-commodity table.
+#define ZEP_COMMODITY_FIELDS                                                                                          \
+    "HARM_CODE C(20); PART_NUM C(40); CTRY_ORG C(2); TOTAL_VAL N(14,2); UNIT_VALUE N(16,6); NUM_UNITS N(9); "        \
+    "UNIT_MEAS C(3); PART_DESC1 C(40); PART_DESC2 C(40); PART_DESC3 C(40); COM_REMARK C(150)"
 
-const char *const kDangerousSchema = "SHIPMENTID N(10); PKG_NO N(3)";
+const char *const kInvoiceSchema = "SHIPMENTID N(10); LINE N(3); " ZEP_COMMODITY_FIELDS;
 
-const char *const kCommoditySchema = "LEADTRACKNO C(35); LINE N(3)";
+const char *const kDangerousSchema =
+    "SHIPMENTID N(10); PKG_NO N(3); REG_SET C(5); REP_QTY C(2); HAZ_CL_NO C(7); SUB_RSK_CL C(7); HAZMAT_ID C(6); "
+    "ADR_ITM_NO C(10); PACK_GR_NO C(5); ADR_PK_LET C(1); HAZMAT_QTY C(5); HAZMAT_UNT C(10); HAZMAT_P_I C(4); "
+    "TRANS_MODE C(30); EMERG_PHON C(25); HAZMAT_NAM C(150); TECH_NAME C(200); HAZMAT_DSC C(254); "
+    "HAZMAT_P_T C(254); LABEL_REQ C(50)";
+
+const char *const kCommoditySchema = "LEADTRACKNO C(35); LINE N(3); " ZEP_COMMODITY_FIELDS;
+#undef ZEP_COMMODITY_FIELDS
 
 const char *const kPldstatSchema = "SENT L; TX_DATE C(8); TX_TIME C(8); RETRYS N(3); FILEDATE D; SEQNO C(10); "
                                    "METRIC L; MANINUM C(12); ERRCODE N(6); ERRMSG C(80)";

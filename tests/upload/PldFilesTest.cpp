@@ -10,6 +10,9 @@ namespace zep {
 namespace {
 
 using test::Fields;
+using test::kNewYork;
+using test::PldFiles;
+using test::sameBytes;
 using test::with;
 
 constexpr const char *kDomestic = "1ZA111110100000011";
@@ -20,44 +23,16 @@ constexpr const char *kReturn = "1ZA111119000000055";
 constexpr const char *kManyPackages = "1ZA111110100000066";
 constexpr const char *kDocuments = "1ZA111110100000077";
 
-// The ship-to in New York of the exports.
-const Fields kNewYork = {{"ST_CONTACT", "DANA BUYER"},  {"ST_NAME", "HUDSON OUTDOOR SUPPLY"},
-                         {"ST_ADDR1", "350 FIFTH AVE"}, {"ST_ADDR2", ""},
-                         {"ST_CITY", "NEW YORK"},       {"ST_PROV", "NY"},
-                         {"ST_POSTAL", "10118 0110"},   {"ST_COUNTRY", "US"},
-                         {"ST_PHONE", "212 555 0100"},  {"ST_ACCTNO", ""}};
-
-// Where two files first differ, with the bytes around it.
-::testing::AssertionResult sameBytes(const std::string &actual, const std::string &expected)
+// The address segments of a shipment, in file order.
+std::vector<std::string> addresses(const test::WalkedShipment &shipment)
 {
-    if (actual == expected)
-        return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-        ++at;
-    const size_t from = at < 20 ? 0 : at - 20;
-    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                         << ", first difference at offset " << at << "\n  actual:   ["
-                                         << actual.substr(from, 60) << "]\n  expected: ["
-                                         << expected.substr(from, 60) << "]";
-}
-
-class PldFiles : public test::StandInLink {
-protected:
-    // Uploads the day's rows as the manifest of a pldstat row with sequence 12; the file.
-    std::string upload(const std::vector<Fields> &rows, const std::vector<Fields> &packages, bool metric = false)
-    {
-        day(rows, packages);
-        pldstat({statusRow("12", metric)});
-        run();
-        EXPECT_EQ(status(1, "ERRMSG"), "Successful");
-        EXPECT_EQ(status(1, "SENT"), "T");
-        return pldFile("12");
+    std::vector<std::string> names;
+    for (const std::string &name : shipment.segments) {
+        if (name.starts_with("*CA"))
+            names.push_back(name);
     }
-
-    // The walked file of the last upload.
-    test::WalkedFile walked() { return test::walkPld(pldFile("12")); }
-};
+    return names;
+}
 
 // ---- golden files -----------------------------------------------------------------------------
 
@@ -277,6 +252,8 @@ TEST_F(PldFiles, ShipmentSegmentFields)
         for (const Field &f : cases[i].expected)
             EXPECT_EQ(file.shipments[i].ba.substr(f.pos - 1, f.value.size()), f.value)
                 << "at " << f.pos;
+        // A shipment without package rows has no package segment.
+        EXPECT_EQ(file.shipments[i].bytesOf("*PA").size(), cases[i].packageWeight.empty() ? 0u : 1u);
     }
 }
 
@@ -292,54 +269,54 @@ TEST_F(PldFiles, AddressSegmentsOfAShipment)
         Fields changes;
         std::vector<std::string> segments;
     } cases[] = {
-        {"domestic, TPB", shipment("", 0), {{"BILL_OPT", "TPB"}}, {"*BA", "*CA07", "*CA18", "*SA"}},
+        {"domestic, TPB", shipment("", 0), {{"BILL_OPT", "TPB"}}, {"*CA07", "*CA18"}},
         {"domestic, freight to a third party: never 08",
          shipment("", 0),
          {{"BILL_FRT", "3"}, {"BILL_DT", "1"}},
-         {"*BA", "*CA07", "*CA18", "*SA"}},
-        {"export, no billing parties", exportRow, {}, {"*BA", "*CA06", "*CA18", "*SA"}},
-        {"export, no billing codes, TPB", exportRow, {{"BILL_OPT", "TPB"}}, {"*BA", "*CA06", "*CA07", "*CA18", "*SA"}},
+         {"*CA07", "*CA18"}},
+        {"export, no billing parties", exportRow, {}, {"*CA06", "*CA18"}},
+        {"export, no billing codes, TPB", exportRow, {{"BILL_OPT", "TPB"}}, {"*CA06", "*CA07", "*CA18"}},
         {"export, F 3 T 3, one account, bill-to at the destination",
          exportRow,
          {{"BILL_FRT", "3"}, {"BILL_DT", "3"}, {"BT_ACCTNO", "B1"}, {"DT_ACCTNO", "B1"}, {"BT_COUNTRY", "US"}},
-         {"*BA", "*CA06", "*CA08", "*CA18", "*SA"}},
+         {"*CA06", "*CA08", "*CA18"}},
         {"export, F 3 T 3, one account, bill-to elsewhere",
          exportRow,
          {{"BILL_FRT", "3"}, {"BILL_DT", "3"}, {"BT_ACCTNO", "B1"}, {"DT_ACCTNO", "B1"}, {"BT_COUNTRY", "CA"}},
-         {"*BA", "*CA06", "*CA07", "*CA18", "*SA"}},
+         {"*CA06", "*CA07", "*CA18"}},
         {"export, F 3 T 3, two accounts",
          exportRow,
          {{"BILL_FRT", "3"}, {"BILL_DT", "3"}, {"BT_ACCTNO", "B1"}, {"DT_ACCTNO", "D2"}, {"BT_COUNTRY", "US"}},
-         {"*BA", "*CA06", "*CA07", "*CA08", "*CA18", "*SA"}},
-        {"export, F 2 T 2", exportRow, {{"BILL_FRT", "2"}, {"BILL_DT", "2"}}, {"*BA", "*CA06", "*CA18", "*SA"}},
-        {"export, F 1 T 1", exportRow, {{"BILL_FRT", "1"}, {"BILL_DT", "1"}}, {"*BA", "*CA06", "*CA18", "*SA"}},
+         {"*CA06", "*CA07", "*CA08", "*CA18"}},
+        {"export, F 2 T 2", exportRow, {{"BILL_FRT", "2"}, {"BILL_DT", "2"}}, {"*CA06", "*CA18"}},
+        {"export, F 1 T 1", exportRow, {{"BILL_FRT", "1"}, {"BILL_DT", "1"}}, {"*CA06", "*CA18"}},
         {"return, F 1 T 3, local bill-to",
          exportRow,
          {{"RS", "2"}, {"BILL_FRT", "1"}, {"BILL_DT", "3"}, {"BT_COUNTRY", "US"}},
-         {"*BA", "*CA01", "*CA06", "*CA07", "*CA08", "*CA18", "*SA"}},
+         {"*CA01", "*CA06", "*CA07", "*CA08", "*CA18"}},
         {"return, F 3 T 0, one customs union, local bill-to",
          exportRow,
          {{"RS", "2"}, {"BILL_FRT", "3"}, {"BILL_DT", "0"}, {"BT_COUNTRY", "US"}},
-         {"*BA", "*CA01", "*CA06", "*CA08", "*CA18", "*SA"}},
+         {"*CA01", "*CA06", "*CA08", "*CA18"}},
         {"return, F 3 T 1, duty payer at the destination",
          exportRow,
          {{"RS", "2"}, {"BILL_FRT", "3"}, {"BILL_DT", "1"}, {"DT_COUNTRY", "US"}},
-         {"*BA", "*CA01", "*CA06", "*CA07", "*CA18", "*SA"}},
-        {"collect-on-delivery transaction", shipment("", 0), {{"TRANS_TYPE", "1"}}, {"*BA", "*CA01", "*CA18", "*SA"}},
+         {"*CA01", "*CA06", "*CA07", "*CA18"}},
+        {"collect-on-delivery transaction", shipment("", 0), {{"TRANS_TYPE", "1"}}, {"*CA01", "*CA18"}},
         {"sold-to equal to the ship-to", exportRow, with(sameAsShipTo, {{"SO_COUNTRY", "US"}}),
-         {"*BA", "*CA06", "*CA18", "*SA"}},
+         {"*CA06", "*CA18"}},
         {"sold-to equal but for a country that translates differently",
          exportRow,
          with(sameAsShipTo, {{"SO_COUNTRY", "UK"}}),
-         {"*BA", "*CA05", "*CA06", "*CA18", "*SA"}},
-        {"sold-to with only an account", exportRow, {{"SO_ACCTNO", "S1"}}, {"*BA", "*CA05", "*CA06", "*CA18", "*SA"}},
+         {"*CA05", "*CA06", "*CA18"}},
+        {"sold-to with only an account", exportRow, {{"SO_ACCTNO", "S1"}}, {"*CA05", "*CA06", "*CA18"}},
         {"sold-to to Canada is never written",
          with(shipment("", 0), {{"SH_COUNTRY", "US"}}),
          {{"SO_NAME", "ELSEWHERE"}},
-         {"*BA", "*CA06", "*CA18", "*SA"}},
-        {"GCC clears the flag", exportRow, {{"SO_NAME", "ELSEWHERE"}, {"GCC", "2"}}, {"*BA", "*CA06", "*CA18", "*SA"}},
+         {"*CA06", "*CA18"}},
+        {"GCC clears the flag", exportRow, {{"SO_NAME", "ELSEWHERE"}, {"GCC", "2"}}, {"*CA06", "*CA18"}},
         {"GCC with PKG_TYPE 9 sets it", exportRow, {{"PKG_TYPE", "9"}, {"GCC", "2"}},
-         {"*BA", "*CA05", "*CA06", "*CA18", "*SA"}},
+         {"*CA05", "*CA06", "*CA18"}},
     };
     std::vector<Fields> rows, packages;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -354,32 +331,54 @@ TEST_F(PldFiles, AddressSegmentsOfAShipment)
     ASSERT_TRUE(file.ok) << file.fault;
     ASSERT_EQ(file.shipments.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(file.shipments[i].segments, cases[i].segments) << cases[i].what;
+        EXPECT_EQ(addresses(file.shipments[i]), cases[i].segments) << cases[i].what;
 }
 
-TEST_F(PldFiles, OlderShipmentTablesWithoutTheOptionalFields)
+TEST_F(PldFiles, OlderTablesWithoutTheOptionalFields)
 {
-    // A layout without BILL_FRT, BILL_DT, TRANS_TYPE, X_COD_AMT, EXCH_COLL, GCC, PORT_CODE and
-    // DT_ACCTNO: they read as 0, false and empty, and no field error is reported.
-    std::string schema = test::kShipmentSchema;
-    for (const char *optional : {"BILL_FRT N(1); ", "BILL_DT N(1); ", "TRANS_TYPE N(1); ", "X_COD_AMT N(12,2); ",
-                                 "EXCH_COLL L; ", "GCC N(1); ", "PORT_CODE C(5); ", "DT_ACCTNO C(10); "}) {
-        const size_t at = schema.find(optional);
-        ASSERT_NE(at, std::string::npos) << optional;
-        schema.erase(at, std::string(optional).size());
-    }
-    const Fields row = with(with(shipment(kExport, 102), kNewYork), {{"BILL_OPT", "TPB"}});
-    day({}, {package(kExport, 102)});
-    test::createTableFromFields(file("202503/S250314.DBF"), schema.c_str(), {row});
+    // Layouts without the fields that older hosts lack: they read as 0, false and empty, and
+    // no field error is reported.
+    const auto older = [](std::string schema, const char *from, std::initializer_list<const char *> fields) {
+        schema.erase(schema.find(from));
+        for (const char *field : fields) {
+            const size_t at = schema.find(field);
+            EXPECT_NE(at, std::string::npos) << field;
+            if (at != std::string::npos)
+                schema.erase(at, std::string(field).size());
+        }
+        return schema;
+    };
+    const std::string shipments =
+        older(test::kShipmentSchema, "DVS L; ",
+              {"BILL_FRT N(1); ", "BILL_DT N(1); ", "TRANS_TYPE N(1); ", "X_COD_AMT N(12,2); ", "EXCH_COLL L; ",
+               "GCC N(1); ", "PORT_CODE C(5); ", "DT_ACCTNO C(10); "});
+    const std::string packages = older(test::kPackageSchema, "DEL_CONF N(2); ", {});
+    ASSERT_EQ(shipments.find("WNS"), std::string::npos);
+
+    const Fields exportRow = with(with(shipment(kExport, 102), kNewYork), {{"BILL_OPT", "TPB"}});
+    const Fields returnLabel = with(shipment(kReturn, 501), {{"RS", "6"}});
+    day({}, {});
+    test::createTableFromFields(file("202503/S250314.DBF"), shipments.c_str(), {exportRow, returnLabel});
+    test::createTableFromFields(file("202503/P250314.DBF"), packages.c_str(),
+                                {package(kExport, 102), package(kReturn, 501)});
+    test::createTableFromFields(file("202503/D250314.DBF"), test::kDangerousSchema,
+                                {{{"SHIPMENTID", "501"}, {"PKG_NO", "1"}, {"REG_SET", "IATA"}}});
+    test::createTableFromFields(file("ISCTYPES.DBF"), "CODE C(2)", {{{"CODE", "SD"}}});
     pldstat({statusRow("12")});
     run();
     EXPECT_EQ(status(1, "ERRMSG"), "Successful");
     const test::WalkedFile walk = walked();
-    ASSERT_EQ(walk.shipments.size(), 1u);
+    ASSERT_EQ(walk.shipments.size(), 2u);
     // With both billing codes 0 the option is normalised (TPB to the U.S. is PRE), and the
     // simple billing case writes the bill-to for TPB.
     EXPECT_EQ(walk.shipments[0].ba.substr(83, 3), "PRE");
-    EXPECT_EQ(walk.shipments[0].segments, (std::vector<std::string>{"*BA", "*CA06", "*CA07", "*CA18", "*SA"}));
+    EXPECT_EQ(walk.shipments[0].segments,
+              (std::vector<std::string>{"*BA", "*CA06", "*CA07", "*CA18", "*IA", "*LA", "*PA", "*SA"}));
+    // No EMAILASN: no label notice; payer codes 10 and 10; the summary without DG_P_TYPE.
+    EXPECT_EQ(walk.shipments[1].segments, (std::vector<std::string>{"*BA", "*CA01", "*CA18", "*CA37", "*EAERL",
+                                                                    "*QAWPW", "*PA", "*QA001", "*QA002", "*SA"}));
+    EXPECT_EQ(walk.shipments[1].bytesOf("*QAWPW"), std::vector<std::string>{"*QAWPW1010"});
+    EXPECT_EQ(walk.shipments[1].bytesOf("*QA002"), std::vector<std::string>{"*QA00200+00"});
 }
 
 TEST_F(PldFiles, SelectionRule)

@@ -15,8 +15,82 @@ namespace {
 constexpr size_t kHeaderLength = 77;
 constexpr size_t kAaLength = 47;
 
-// Segment lengths by identifier: the shipment segments the upload writes today.
-const std::map<std::string, size_t> kSegmentLengths = {{"*BA", 135}, {"*CA", 282}, {"*SA", 9}};
+// Segment lengths by identifier, from the layouts. A length of 0: the code after the
+// identifier decides (its length in `codes`), and the segment's name in the walk carries it.
+struct Coded {
+    const char *code;
+    size_t length;
+};
+struct SegmentLength {
+    size_t length;
+    size_t codeWidth; // characters after the identifier that name the segment in the walk
+    std::vector<Coded> codes;
+};
+const std::map<std::string, SegmentLength> kSegmentLengths = {
+    {"*BA", {135, 0, {}}},
+    {"*CA", {282, 2, {}}},
+    {"*EA", {0, 3, {{"CDE", 60}, {"CCE", 36}, {"EDS", 6}, {"EXC", 231}, {"DVS", 28}, {"EVS", 28}, {"ALP", 6},
+                    {"ERL", 6}, {"PNM", 6}, {"RSO", 6}, {"ART", 6}, {"SAT", 6}, {"RLI", 16}, {"PLI", 7},
+                    {"RES", 6}, {"LPK", 6}, {"AHC", 6}, {"DAS", 17}, {"DCS", 6}, {"ADS", 6}, {"CDI", 30},
+                    {"COD", 41}, {"ICE", 7}, {"PAR", 6}, {"VCD", 57}}}},
+    {"*FA", {43, 3, {}}},
+    {"*GA", {376, 3, {}}},
+    {"*NA", {0, 3, {{"001", 156}, {"003", 75}, {"004", 256}, {"005", 306}}}},
+    {"*IA", {86, 0, {}}},
+    {"*JA", {85, 0, {}}},
+    {"*KA", {554, 0, {}}},
+    {"*LA", {291, 0, {}}},
+    {"*MA", {40, 0, {}}},
+    {"*QA", {0, 3, {{"001", 1033}, {"002", 11}, {"ISC", 9}, {"WPW", 10}}}},
+    {"*PA", {169, 0, {}}},
+    {"*SA", {9, 0, {}}},
+};
+
+bool compactTrackChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
+
+// The length of the segment at `pos` and its name in the walk ("*CA18", "*EALPK", "*PA");
+// 0 with `fault` set when the identifier or its code is unknown.
+size_t segmentAt(const std::string &bytes, size_t pos, std::string &name, std::string &fault)
+{
+    const std::string id = bytes.substr(pos, 3);
+    const auto rule = kSegmentLengths.find(id);
+    if (rule == kSegmentLengths.end()) {
+        fault = "unknown segment " + id;
+        return 0;
+    }
+    const SegmentLength &r = rule->second;
+    if (r.length) {
+        name = id + bytes.substr(pos + 3, r.codeWidth);
+        return r.length;
+    }
+    // An option without a code is "*EA" alone, followed by the next segment.
+    if (id == "*EA" && (pos + 3 == bytes.size() || bytes[pos + 3] == '*')) {
+        name = id;
+        return 3;
+    }
+    const std::string code = bytes.substr(pos + 3, 3);
+    name = id + code;
+    // LSN: the compact tracking number, 1 to 11 upper-case letters and digits, unpadded.
+    if (id == "*EA" && code == "LSN") {
+        size_t end = pos + 6;
+        while (end < bytes.size() && compactTrackChar(bytes[end]))
+            ++end;
+        if (end == pos + 6 || end - (pos + 6) > 11 || (end < bytes.size() && bytes[end] != '*')) {
+            fault = "*EALSN without 1 to 11 letters and digits before the next segment";
+            return 0;
+        }
+        return end - pos;
+    }
+    for (const Coded &c : r.codes) {
+        if (code == c.code)
+            return c.length;
+    }
+    fault = "unknown " + id + " code " + code;
+    return 0;
+}
 
 std::string rtrim(std::string s)
 {
@@ -60,17 +134,20 @@ void referenceTables(const std::string &ratingDir)
                           {{{"COUNTRY", "CA"}, {"CONFED", "1"}},
                            {{"COUNTRY", "US"}, {"CONFED", "1"}},
                            {{"COUNTRY", "GB"}, {"CONFED", "2"}}});
-    const auto service = [](const char *kind, const char *slot, const char *track, const char *pld) {
-        return Fields{{"KIND", kind}, {"SLOT", slot}, {"SERVICE", std::string("Service ") + pld},
-                      {"TRACK_CODE", track}, {"PLD_CODE", pld}, {"DEL_CONF", "0"}};
+    const auto service = [](const char *kind, const char *slot, const char *track, const char *pld,
+                            const char *option = "0") {
+        return Fields{{"KIND", kind},          {"SLOT", slot},         {"SERVICE", std::string("Service ") + pld},
+                      {"TRACK_CODE", track},   {"PLD_CODE", pld},      {"DEL_CONF", "0"},
+                      {"OPTION", option}};
     };
     Fields returnLabel = service("R", "0", "01", "91");
     returnLabel["RS_ERL"] = "T";
     // Domestic (D), Canada to the U.S. (T) and return across a border (R), whose plain
-    // record is replaced by the electronic-return-label record that matches.
+    // record is replaced by the electronic-return-label record that matches. Level 07 has
+    // service option 5, which names a customs broker for the U.S.
     createTableFromFields(ratingDir + "/SERVICES.DBF", kServicesSchema,
                           {service("D", "0", "01", "24"), service("D", "1", "02", "25"), service("T", "0", "01", "51"),
-                           service("T", "1", "07", "57"), service("R", "0", "01", "81"), returnLabel});
+                           service("T", "1", "07", "57", "5"), service("R", "0", "01", "81"), returnLabel});
 }
 
 } // namespace
@@ -82,6 +159,16 @@ std::vector<std::string> WalkedFile::tracks() const
     std::vector<std::string> result;
     for (const WalkedShipment &s : shipments)
         result.push_back(s.track);
+    return result;
+}
+
+std::vector<std::string> WalkedShipment::bytesOf(const std::string &prefix) const
+{
+    std::vector<std::string> result;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (segments[i].starts_with(prefix))
+            result.push_back(bytes[i]);
+    }
     return result;
 }
 
@@ -105,22 +192,24 @@ WalkedFile walkPld(const std::string &bytes)
 
     WalkedShipment *current = nullptr;
     for (size_t pos = kHeaderLength + kAaLength; pos < bytes.size();) {
-        const std::string id = bytes.substr(pos, 3);
-        const auto length = kSegmentLengths.find(id);
-        if (length == kSegmentLengths.end())
-            return fault(pos, "unknown segment " + id);
-        if (pos + length->second > bytes.size())
+        std::string name, unknown;
+        const size_t length = segmentAt(bytes, pos, name, unknown);
+        if (length == 0)
+            return fault(pos, unknown);
+        const std::string id = name.substr(0, 3);
+        if (pos + length > bytes.size())
             return fault(pos, id + " is cut short by the end of the file");
         if (id == "*BA") {
             if (current)
                 return fault(pos, "*BA inside a shipment");
             current = &w.shipments.emplace_back();
-            current->ba = bytes.substr(pos, length->second);
+            current->ba = bytes.substr(pos, length);
             current->track = rtrim(bytes.substr(pos + 3, 35));
         } else if (!current) {
             return fault(pos, id + " outside a shipment");
         }
-        current->segments.push_back(id == "*CA" ? id + bytes.substr(pos + 3, 2) : id);
+        current->segments.push_back(name);
+        current->bytes.push_back(bytes.substr(pos, length));
         if (id == "*SA") {
             const std::string segments = bytes.substr(pos + 3, 6);
             if (!allDigits(segments) || std::stoul(segments) != current->segments.size())
@@ -128,7 +217,7 @@ WalkedFile walkPld(const std::string &bytes)
                                       + " segments");
             current = nullptr;
         }
-        pos += length->second;
+        pos += length;
     }
     if (current)
         return fault(bytes.size(), "the file ends inside a shipment");
@@ -185,6 +274,12 @@ void UploadInstallation::SetUp()
 
 void UploadInstallation::TearDown()
 {
+    // Every PLD file the test left behind is walked, also those no send or check read.
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(file("pld"), error)) {
+        const WalkedFile walk = walkPld(readFile(entry.path().string()));
+        EXPECT_TRUE(walk.ok) << entry.path() << ": " << walk.fault;
+    }
     TSystemSettings::setInstance(nullptr);
     settings.reset();
     setProcessSession(nullptr);
@@ -196,7 +291,8 @@ void UploadInstallation::openSettings(const std::string &systemSettings)
 {
     TSystemSettings::setInstance(nullptr);
     settings.reset();
-    writeFile(file("NORVANEX.INI"), "[System Settings]\nLanguage=US\n" + systemSettings);
+    const std::string language = systemSettings.find("Language=") == std::string::npos ? "Language=US\n" : "";
+    writeFile(file("NORVANEX.INI"), "[System Settings]\n" + language + systemSettings);
     settings = std::make_unique<TSystemSettings>(file("NORVANEX.INI"), false, *session);
     TSystemSettings::setInstance(settings.get());
     TShipperInfo &s = settings->shipper();
@@ -268,6 +364,44 @@ void UploadInstallation::day(const std::vector<Fields> &shipments, const std::ve
     createDay(home(), Day{kDay, shipments, packages, {{{"SHIPMENTID", "0"}, {"LINE", "1"}}}, {}, {}});
 }
 
+std::string PldFiles::upload(Day day, bool metric)
+{
+    day.date = kDay;
+    if (day.invoices.empty())
+        day.invoices = {{{"SHIPMENTID", "0"}, {"LINE", "1"}}};
+    createDay(home(), day);
+    pldstat({statusRow("12", metric)});
+    run();
+    EXPECT_EQ(status(1, "ERRMSG"), "Successful");
+    EXPECT_EQ(status(1, "SENT"), "T");
+    return pldFile("12");
+}
+
+std::string PldFiles::upload(const std::vector<Fields> &rows, const std::vector<Fields> &packages, bool metric)
+{
+    return upload(Day{kDay, rows, packages, {}, {}, {}}, metric);
+}
+
+::testing::AssertionResult sameBytes(const std::string &actual, const std::string &expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    const size_t from = at < 20 ? 0 : at - 20;
+    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                         << ", first difference at offset " << at << "\n  actual:   ["
+                                         << actual.substr(from, 60) << "]\n  expected: ["
+                                         << expected.substr(from, 60) << "]";
+}
+
+const Fields kNewYork = {{"ST_CONTACT", "DANA BUYER"},  {"ST_NAME", "HUDSON OUTDOOR SUPPLY"},
+                         {"ST_ADDR1", "350 FIFTH AVE"}, {"ST_ADDR2", ""},
+                         {"ST_CITY", "NEW YORK"},       {"ST_PROV", "NY"},
+                         {"ST_POSTAL", "10118 0110"},   {"ST_COUNTRY", "US"},
+                         {"ST_PHONE", "212 555 0100"},  {"ST_ACCTNO", ""}};
+
 void UploadInstallation::pldstat(const std::vector<Fields> &rows)
 {
     createTableFromFields(file("PLDSTAT.DBF"), kPldstatSchema, rows);
@@ -311,12 +445,17 @@ void StandInLink::SetUp()
     ON_CALL(http2, GetValue("MailboxID")).WillByDefault(::testing::Return(kMailbox));
     ON_CALL(http3, SendFile).WillByDefault([this](const std::string &path, int, const std::string &,
                                                   const std::string &, const std::string &, int) {
-        sent.push_back(readFile(path));
-        const WalkedFile walk = walkPld(sent.back());
-        EXPECT_TRUE(walk.ok) << path << ": " << walk.fault;
+        keepSent(path);
     });
     std::string message;
     ASSERT_TRUE(OpenLinkSession(message)) << message;
+}
+
+void StandInLink::keepSent(const std::string &path)
+{
+    sent.push_back(readFile(path));
+    const WalkedFile walk = walkPld(sent.back());
+    EXPECT_TRUE(walk.ok) << path << ": " << walk.fault;
 }
 
 void StandInLink::TearDown()

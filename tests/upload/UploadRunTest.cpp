@@ -54,7 +54,7 @@ protected:
             .WillByDefault(DoAll(SetArgReferee<0>(4999), SetArgReferee<1>(std::string("Mailbox closed"))));
         ON_CALL(http3, SendFile).WillByDefault([this, sequence](const std::string &path, int, const std::string &,
                                                                const std::string &, const std::string &, int) {
-            sent.push_back(readFile(path));
+            keepSent(path);
             if (failing && path == file("pld/pld" + sequence + ".txt"))
                 throw LinkError("send refused");
         });
