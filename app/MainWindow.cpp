@@ -366,6 +366,23 @@ std::string TfrmMain::bilingual(const char *english, const char *french) const
     return pickLanguage(m_settings ? m_settings->Language->value() : std::string("US"), english, french);
 }
 
+void TfrmMain::beginJob(const std::string &title)
+{
+    setTitleColour(false);
+    setTitle(title);
+    processPending();
+    clearStatus();
+}
+
+bool TfrmMain::connectOrReport()
+{
+    std::string message;
+    if (ConnectDataCentre(message))
+        return true;
+    addStatus(message);
+    return false;
+}
+
 void TfrmMain::setTitle(const std::string &text)
 {
     lblTitle->setText(toQString(text));
@@ -418,16 +435,10 @@ QString TfrmMain::statusText() const
 
 void TfrmMain::DoUpload()
 {
-    setTitleColour(false);
-    setTitle("Uploading...");
-    processPending();
-    clearStatus();
-    std::string message;
+    beginJob("Uploading...");
     try {
-        if (!ConnectDataCentre(message)) {
-            addStatus(message);
+        if (!connectOrReport())
             return;
-        }
         TUpload upload;
         upload.ProcessPending(this);
     } catch (const std::exception &e) {
@@ -441,10 +452,7 @@ void TfrmMain::DoUpload()
 
 void TfrmMain::DoCommission()
 {
-    setTitleColour(false);
-    setTitle(bilingual("Commissioning", "Mise en service en cours"));
-    processPending();
-    clearStatus();
+    beginJob(bilingual("Commissioning", "Mise en service en cours"));
     std::string message;
     try {
         if (!ConnectDataCentre(message)) {
@@ -519,16 +527,10 @@ bool TfrmMain::DoMailCheck(bool connectFirst)
 
 void TfrmMain::DoPickup()
 {
-    setTitleColour(false);
-    setTitle(bilingual("Pickup Request", "Demande de ramassage"));
-    processPending();
-    clearStatus();
-    std::string message;
+    beginJob(bilingual("Pickup Request", "Demande de ramassage"));
     try {
-        if (!ConnectDataCentre(message)) {
-            addStatus(message);
+        if (!connectOrReport())
             return;
-        }
         TPostMesg post;
         post.BuildPickupData("", std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(
                                      std::chrono::system_clock::now())});
@@ -574,10 +576,7 @@ void TfrmMain::DoAddShipper()
 
 bool TfrmMain::DoCancelPickup()
 {
-    setTitleColour(false);
-    setTitle(bilingual("Cancel Pickup Request", "Annuler la demande de ramassage"));
-    processPending();
-    clearStatus();
+    beginJob(bilingual("Cancel Pickup Request", "Annuler la demande de ramassage"));
     if (!m_cancel) {
         m_ownCancel = std::make_unique<TfrmCancel>(this);
         m_cancel = m_ownCancel.get();

@@ -89,7 +89,10 @@ private:
     void mnuAboutClick();
     void btnDoneClick();
 
-    // The runner framework.
+    // The runner framework: a job's start (title black, title text, pending messages
+    // processed, status box cleared), and the connection with its failure as a status line.
+    void beginJob(const std::string &title);
+    bool connectOrReport();
     void setTitle(const std::string &text);
     void setTitleColour(bool red);
     void clearStatus();
