@@ -88,15 +88,11 @@ int write(DataTable *t, std::string_view name, const char *what, Setter set)
     return r4success;
 }
 
-// Asks whether the table has the field with field-name errors switched off.
+// Asks whether the table has the field without reporting a missing one: the same as
+// switching field-name errors off for the question and restoring them, in one lookup.
 const dbf::Field *optionalField(DataTable *t, std::string_view name)
 {
-    if (!t)
-        return nullptr;
-    const int previous = code4errFieldName(t->session(), 0);
-    const dbf::Field *f = d4field(t, name) ? t->field(name) : nullptr;
-    code4errFieldName(t->session(), previous);
-    return f;
+    return t ? t->table().field(name) : nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "data/TextUtil.h"
 #include "platform/FileNames.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zep {
@@ -107,6 +108,13 @@ void TServices::fill(Slot &slot, bool found)
 void TServices::loadSlots(int kind, bool saturday, long deliveryConfirmation, bool cod, bool extraCod,
                           int returnService, bool exchangeCollect, bool proResponse)
 {
+    const Wanted wanted{kind, saturday, deliveryConfirmation, cod, extraCod, returnService, exchangeCollect,
+                        proResponse};
+    const auto known = m_loaded.find(wanted);
+    if (known != m_loaded.end()) {
+        std::copy(known->second.begin(), known->second.end(), m_slots);
+        return;
+    }
     for (Slot &s : m_slots)
         s = Slot{};
     if (kind < 0 || kind > 4 || !open(m_bySlot, "SERVICES"))
@@ -131,6 +139,9 @@ void TServices::loadSlots(int kind, bool saturday, long deliveryConfirmation, bo
                 fill(m_slots[n], false);
         }
     }
+    std::array<Slot, kSlots> loaded;
+    std::copy(m_slots, m_slots + kSlots, loaded.begin());
+    m_loaded.emplace(wanted, loaded);
 }
 
 int TServices::kindOf(int returnService, std::string_view shipperCountry, std::string_view shipToCountry)
@@ -147,6 +158,16 @@ int TServices::kindOf(int returnService, std::string_view shipperCountry, std::s
 }
 
 int TServices::optionOf(std::string_view code)
+{
+    const auto known = m_options.find(code);
+    if (known != m_options.end())
+        return known->second;
+    const int option = lookUpOption(code);
+    m_options.emplace(std::string(code), option);
+    return option;
+}
+
+int TServices::lookUpOption(std::string_view code)
 {
     if (code.empty() || !open(m_byCode, "CODES"))
         return 7;

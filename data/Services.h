@@ -3,8 +3,11 @@
 // upload uses (return-service code, billing option).
 #pragma once
 
+#include <array>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace zep {
 
@@ -52,6 +55,7 @@ public:
 private:
     static bool inRange(int n) { return n >= 0 && n < kSlots; }
     DataTable *open(DataTable *&table, const char *tag);
+    int lookUpOption(std::string_view code);
     bool fitsReturnService(int returnService);
     bool isPlain();
     void fill(Slot &slot, bool found);
@@ -62,6 +66,12 @@ private:
     DataTable *m_bySlot = nullptr;
     DataTable *m_byCode = nullptr;
     Slot m_slots[kSlots];
+    // Slots already loaded in this object's life, by the wanted options: the table does not
+    // change while it is open, and a day's shipments ask for the same few combinations.
+    using Wanted = std::tuple<int, bool, long, bool, bool, int, bool, bool>;
+    std::map<Wanted, std::array<Slot, kSlots>> m_loaded;
+    // Options of service codes already looked up.
+    std::map<std::string, int, std::less<>> m_options;
 };
 
 } // namespace zep

@@ -46,6 +46,7 @@ constexpr int kDescriptorSize = 32;
 constexpr unsigned char kTerminator = 0x0D;
 constexpr char kEndOfFile = 0x1A;
 constexpr size_t kBlockBytes = 256 * 1024;
+constexpr std::uint64_t kWholeTableBytes = 1024 * 1024;
 
 constexpr int kOffVersion = 0;
 constexpr int kOffDate = 1;
@@ -199,6 +200,7 @@ std::unique_ptr<Table> Table::open(const std::string &path, Mode mode, std::stri
         error = path + ": " + error;
         return nullptr;
     }
+    t->loadSmallTable();
     return t;
 }
 
@@ -297,6 +299,20 @@ const Field *Table::field(std::string_view name) const
 
 int Table::fieldIndex(std::string_view name) const
 {
+    // Callers ask for the same names again and again, mostly as literals: a small cache by
+    // the name's address, confirmed by its bytes, spares the hash and the folded compare.
+    LookupCache &slot = m_lookups[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kLookupSlots];
+    if (slot.data == name.data() && slot.name == name)
+        return slot.index;
+    const int index = findField(name);
+    slot.data = name.data();
+    slot.name.assign(name);
+    slot.index = index;
+    return index;
+}
+
+int Table::findField(std::string_view name) const
+{
     const std::uint32_t h = foldedHash(name);
     const size_t mask = m_nameSlots.size() - 1;
     for (size_t slot = h & mask; m_nameSlots[slot] >= 0; slot = (slot + 1) & mask) {
@@ -311,28 +327,72 @@ const char *Table::record(std::uint32_t recno)
 {
     if (recno == 0 || recno > m_count)
         return nullptr;
-    if (recno >= m_cacheFirst && recno < m_cacheFirst + m_cacheCount)
-        return m_cache.data() + size_t(recno - m_cacheFirst) * size_t(m_recordLength);
+    for (Block &b : m_blocks) {
+        if (const char *rec = b.at(recno, m_recordLength)) {
+            b.used = ++m_clock;
+            return rec;
+        }
+    }
     if (!loadBlock(recno))
         return nullptr;
-    return m_cache.data();
+    return m_last->bytes.data();
+}
+
+void Table::dropBlocks()
+{
+    for (Block &b : m_blocks)
+        b.count = 0;
+    m_last = nullptr;
+    m_whole = false;
+}
+
+void Table::loadSmallTable()
+{
+    // Reference tables, settings tables and the like are read whole once: every later
+    // lookup then finds its record in memory.
+    dropBlocks();
+    if (m_count == 0 || std::uint64_t(m_count) * std::uint64_t(m_recordLength) > kWholeTableBytes)
+        return;
+    Block &b = m_blocks[0];
+    b.bytes.resize(size_t(m_count) * size_t(m_recordLength));
+    size_t got = 0;
+    if (!readAt(m_fd, m_headerLength, b.bytes.data(), b.bytes.size(), got) || got != b.bytes.size())
+        return;
+    b.first = 1;
+    b.count = m_count;
+    b.used = ++m_clock;
+    m_last = &b;
+    m_whole = true;
 }
 
 bool Table::loadBlock(std::uint32_t recno)
 {
-    // A scan reads blocks of records; any other access reads the one record.
-    const bool sequential = recno == 1 || (m_cacheCount > 0 && recno == m_cacheFirst + m_cacheCount);
-    std::uint32_t n = sequential ? std::max<std::uint32_t>(1, std::uint32_t(kBlockBytes / size_t(m_recordLength))) : 1;
-    n = std::min(n, m_count - recno + 1);
-    m_cache.resize(size_t(n) * size_t(m_recordLength));
+    // Read-ahead grows while the access goes on record after record (a scan soon reads
+    // blocks of kBlockBytes) and drops back to the one record on any other access, so that
+    // a seek followed by a few records does not read a whole block.
+    const bool sequential = m_last && m_last->count > 0 && recno == m_last->first + m_last->count;
+    const std::uint32_t most = std::max<std::uint32_t>(1, std::uint32_t(kBlockBytes / size_t(m_recordLength)));
+    m_readAhead = sequential ? std::min(most, std::max<std::uint32_t>(4, m_readAhead * 4)) : 1;
+    const std::uint32_t n = std::min(m_readAhead, m_count - recno + 1);
+
+    Block *victim = &m_blocks[0];
+    for (Block &b : m_blocks) {
+        if (b.used < victim->used)
+            victim = &b;
+    }
+    if (m_whole && victim == &m_blocks[0])
+        m_whole = false;
+    victim->bytes.resize(size_t(n) * size_t(m_recordLength));
+    victim->count = 0;
     size_t got = 0;
     const std::uint64_t offset = m_headerLength + std::uint64_t(recno - 1) * std::uint64_t(m_recordLength);
-    m_cacheCount = 0;
-    if (!readAt(m_fd, offset, m_cache.data(), m_cache.size(), got))
+    if (!readAt(m_fd, offset, victim->bytes.data(), victim->bytes.size(), got))
         return false;
-    m_cacheFirst = recno;
-    m_cacheCount = static_cast<std::uint32_t>(got / size_t(m_recordLength));
-    return m_cacheCount > 0;
+    victim->first = recno;
+    victim->count = static_cast<std::uint32_t>(got / size_t(m_recordLength));
+    victim->used = ++m_clock;
+    m_last = victim;
+    return victim->count > 0;
 }
 
 bool Table::writeRecord(std::uint32_t recno, const char *bytes, std::string &error)
@@ -350,9 +410,10 @@ bool Table::writeRecord(std::uint32_t recno, const char *bytes, std::string &err
         error = systemError("cannot write " + m_path);
         return false;
     }
-    if (recno >= m_cacheFirst && recno < m_cacheFirst + m_cacheCount)
-        std::memcpy(m_cache.data() + size_t(recno - m_cacheFirst) * size_t(m_recordLength), bytes,
-                    size_t(m_recordLength));
+    for (Block &b : m_blocks) {
+        if (char *rec = b.at(recno, m_recordLength))
+            std::memcpy(rec, bytes, size_t(m_recordLength));
+    }
     m_dirty = true;
     return true;
 }
@@ -382,6 +443,11 @@ bool Table::appendRecord(const char *bytes, std::string &error)
     }
     ++m_count;
     m_dirty = true;
+    Block &whole = m_blocks[0];
+    if (m_whole && whole.first == 1 && whole.count + 1 == m_count) {
+        whole.bytes.insert(whole.bytes.end(), bytes, bytes + m_recordLength);
+        ++whole.count;
+    }
     return true;
 }
 
@@ -471,7 +537,7 @@ bool Table::pack(std::string &error)
     ::close(m_fd);
     m_fd = fd;
     m_count = kept;
-    m_cacheCount = 0;
+    loadSmallTable();
     m_dirty = false;
     return true;
 }

@@ -71,6 +71,7 @@ private:
     bool parseHeader(const std::string &header, std::uint64_t fileSize, std::string &error);
     void buildNameTable();
     bool loadBlock(std::uint32_t recno);
+    void loadSmallTable();
     bool writeHeader(std::string &error);
     bool openMemo(std::string &error);
 
@@ -84,13 +85,40 @@ private:
     std::uint32_t m_headerLength = 0;
     int m_recordLength = 0;
     std::vector<Field> m_fields;
+    int findField(std::string_view name) const;
+
+    static constexpr size_t kLookupSlots = 64;
+    struct LookupCache {
+        const char *data = nullptr;
+        std::string name;
+        int index = -1;
+    };
+    mutable LookupCache m_lookups[kLookupSlots];
+
     std::vector<std::uint32_t> m_nameHash; // folded hash of each field's name
     std::vector<int> m_nameSlots;          // open-addressing table of field numbers by hash
 
-    // Records m_cacheFirst .. m_cacheFirst + m_cacheCount - 1, read in one block.
-    std::vector<char> m_cache;
-    std::uint32_t m_cacheFirst = 0;
-    std::uint32_t m_cacheCount = 0;
+    // Blocks of records read in one go: records first .. first + count - 1. A few are kept,
+    // the least recently used replaced, so that going back a little finds its record.
+    struct Block {
+        std::vector<char> bytes;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        std::uint64_t used = 0;
+        char *at(std::uint32_t recno, int recordLength)
+        {
+            return (recno >= first && recno < first + count)
+                       ? bytes.data() + size_t(recno - first) * size_t(recordLength)
+                       : nullptr;
+        }
+    };
+    static constexpr size_t kBlocks = 4;
+    Block m_blocks[kBlocks];
+    Block *m_last = nullptr;       // the block read most recently
+    std::uint64_t m_clock = 0;
+    std::uint32_t m_readAhead = 1; // records read at the next miss in a run of sequential reads
+    bool m_whole = false;          // the first block holds every record
+    void dropBlocks();
 
     std::unique_ptr<MemoFile> m_memo;
     bool m_memoTried = false;

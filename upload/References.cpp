@@ -30,11 +30,16 @@ DataTable *ReferenceTables::open(DataTable *&table, const char *name, const char
 
 std::string ReferenceTables::country(std::string_view code)
 {
+    const auto known = m_countries.find(code);
+    if (known != m_countries.end())
+        return known->second;
     const std::string trimmed = Trim(code);
     DataTable *t = open(m_country, "country", "CODE");
+    std::string result(code);
     if (t && !trimmed.empty() && d4seek(t, trimmed) == r4success)
-        return fetch(t, "IATA");
-    return std::string(code);
+        result = fetch(t, "IATA");
+    m_countries.emplace(std::string(code), result);
+    return result;
 }
 
 std::string ReferenceTables::telephone(std::string_view number, std::string_view countryCode)
@@ -50,6 +55,17 @@ bool ReferenceTables::sameCustomsUnion(std::string_view a, std::string_view b)
 {
     if (a == b)
         return true;
+    const std::string key = std::string(a) + '\n' + std::string(b);
+    const auto known = m_unions.find(key);
+    if (known != m_unions.end())
+        return known->second;
+    const bool same = lookUpUnion(a, b);
+    m_unions.emplace(key, same);
+    return same;
+}
+
+bool ReferenceTables::lookUpUnion(std::string_view a, std::string_view b)
+{
     DataTable *ta = open(m_unionA, "CUSTOMS_CONFEDERATIONS", "COUNTRY");
     DataTable *tb = open(m_unionB, "CUSTOMS_CONFEDERATIONS", "COUNTRY");
     if (!ta || !tb)

@@ -3,6 +3,7 @@
 // for the run.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,7 @@ public:
 
 private:
     DataTable *open(DataTable *&table, const char *name, const char *tag);
+    bool lookUpUnion(std::string_view a, std::string_view b);
 
     DataSession &m_session;
     std::string m_ratingDir;
@@ -41,6 +43,9 @@ private:
     DataTable *m_unionA = nullptr;
     DataTable *m_unionB = nullptr;
     DataTable *m_ports = nullptr;
+    // Answers already looked up in this run: the tables do not change during it.
+    std::map<std::string, std::string, std::less<>> m_countries;
+    std::map<std::string, bool, std::less<>> m_unions;
 };
 
 } // namespace zep
