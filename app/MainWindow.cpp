@@ -436,15 +436,19 @@ QString TfrmMain::statusText() const
 void TfrmMain::DoUpload()
 {
     beginJob("Uploading...");
+    bool connected = false;
     try {
-        if (!connectOrReport())
-            return;
+        connected = connectOrReport();
+        // Without a connection the run still stamps every pending manifest with the failure
+        // and lists it in control.zep: the host must never read an earlier run's control file.
         TUpload upload;
         upload.ProcessPending(this);
     } catch (const std::exception &e) {
         addStatus(e.what());
         return;
     }
+    if (!connected)
+        return;
     if (m_settings->VersionChange->value())
         DoSendConfig();
     DoMailCheck(false);

@@ -1,11 +1,7 @@
-// Fuzzes the PE and ELF version readers on whole-file bytes.
-#include "platform/FileVersion.h"
+// Fuzzes the PE and ELF version readers on whole-file bytes (fuzz/entries).
+#include "fuzz/entries/Entries.h"
 
-#include <cstdint>
-#include <string_view>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    (void)zep::fileVersionFromBytes(std::string_view(reinterpret_cast<const char *>(data), size));
-    return 0;
+    return zep::fuzz::runTarget(zep::fuzz::FileVersion, data, size);
 }

@@ -74,31 +74,6 @@ DataSession &session()
     return *fallback;
 }
 
-// One waiting message of a mail header file: its id and type.
-struct MailEntry {
-    std::string id;
-    std::string type;
-};
-
-// Reads every entry of the header file (23-character id, 2-character type per line) and
-// deletes the file.
-std::vector<MailEntry> readMailHeaders(const std::string &file)
-{
-    std::vector<MailEntry> entries;
-    {
-        TMsg header(file, false, false);
-        for (;;) {
-            const std::string line = header.ReadLine();
-            if (line.size() >= 25)
-                entries.push_back({line.substr(0, 23), line.substr(23, 2)});
-            if (header.AtEnd())
-                break;
-        }
-    }
-    removeFile(file);
-    return entries;
-}
-
 } // namespace
 
 void SetRequestHandlers(RequestHandlers handlers)
@@ -313,6 +288,7 @@ bool FetchMail()
 {
     LinkState &s = state();
     DataTable *shipper = mOpen(session(), dataTable("SHIPPER"), "");
+    const auto allBooksIn = [&] { return !s.handlers.allBooksAssigned || s.handlers.allBooksAssigned(shipper); };
     bool result = false;
     while (s.http2) {
         int count = 0;
@@ -322,10 +298,14 @@ bool FetchMail()
         } catch (const LinkError &) {
             break;
         }
-        if (count == 0)
+        if (count == 0) {
+            // Nothing waits: the books may have come with an earlier check (one ended before
+            // it reported, or the mail check of an upload).
+            result = allBooksIn();
             break;
+        }
         const int handled = ReceiveMessages(shipper, count, headerBase);
-        result = !s.handlers.allBooksAssigned || s.handlers.allBooksAssigned(shipper);
+        result = allBooksIn();
         if (result || handled == 0) // nothing left that this run can apply
             break;
     }
@@ -336,7 +316,7 @@ bool FetchMail()
 int ReceiveMessages(DataTable *shipper, int count, const std::string &headerBase)
 {
     LinkState &s = state();
-    const std::vector<MailEntry> entries = readMailHeaders(headerBase + ".000");
+    const std::vector<MailEntry> entries = ReadMailHeaders(headerBase + ".000");
     int acknowledged = 0;
     for (int pass = 0; pass < count && pass < static_cast<int>(entries.size()) && s.http2; ++pass) {
         const MailEntry &entry = entries[static_cast<size_t>(pass)];
@@ -369,6 +349,23 @@ int ReceiveMessages(DataTable *shipper, int count, const std::string &headerBase
         ++acknowledged;
     }
     return acknowledged;
+}
+
+std::vector<MailEntry> ReadMailHeaders(const std::string &file)
+{
+    std::vector<MailEntry> entries;
+    {
+        TMsg header(file, false, false);
+        for (;;) {
+            const std::string line = header.ReadLine();
+            if (line.size() >= 25)
+                entries.push_back({line.substr(0, 23), line.substr(23, 2)});
+            if (header.AtEnd())
+                break;
+        }
+    }
+    removeFile(file);
+    return entries;
 }
 
 std::string RemoveChar(std::string_view text, char c)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -56,5 +57,14 @@ bool FetchMail();
 // acknowledged.
 int ReceiveMessages(DataTable *shipper, int count, const std::string &headerBase);
 std::string RemoveChar(std::string_view text, char c);
+
+// One waiting message of a mail header file: its id and type.
+struct MailEntry {
+    std::string id;
+    std::string type;
+};
+// Reads every entry of a mail header file (a line per message: 23-character id, 2-character
+// type; shorter lines are passed over) and deletes the file.
+std::vector<MailEntry> ReadMailHeaders(const std::string &file);
 
 } // namespace zep

@@ -42,6 +42,7 @@ constexpr int kSeeDetail = 50510;
 constexpr qint64 kMaxAnswer = 16 << 20;
 constexpr qint64 kAnswerAsFileAbove = 32 << 10;
 constexpr int kMaxErrorText = 1000;
+constexpr const char *kNoAnswerInTime = "No answer from the data centre in time";
 
 QByteArray encode(const std::string &value)
 {
@@ -57,6 +58,21 @@ std::string toStd(const QByteArray &bytes)
 bool secret(const QByteArray &name)
 {
     return name == "Authorization" || name == "X-Zep-Mailbox-Password";
+}
+
+// A value the data centre assigns (mailbox identity, access account, message id) holds no
+// control character; a name (mailbox, message id) also no path separator and is not "." or
+// "..": none of them may break a line of a settings file or ever name a path.
+bool plainValue(const QByteArray &value, bool isName)
+{
+    if (isName && (value == "." || value == ".."))
+        return false;
+    for (char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || (isName && (c == '/' || c == '\\')))
+            return false;
+    }
+    return true;
 }
 
 int transportCode(QNetworkReply::NetworkError error)
@@ -234,8 +250,11 @@ TZEPlinkHTTP::Answer TZEPlinkHTTP::post(const char *path, Headers headers, const
 
     if (tooLarge)
         fail(source, kMalformed, "The data centre's answer is larger than allowed");
-    if (status == 0 || (error != QNetworkReply::NoError && answer.header("X-Zep-Error").isEmpty()))
-        fail(source, transportCode(error), errorString);
+    if (status == 0 || (error != QNetworkReply::NoError && answer.header("X-Zep-Error").isEmpty())) {
+        // A time-out shows as a cancelled request, whose own text would not say what happened.
+        const int code = transportCode(error);
+        fail(source, code, code == kTimedOut ? std::string(kNoAnswerInTime) : errorString);
+    }
     if (status != 200) {
         const QByteArray code = answer.header("X-Zep-Error");
         bool ok = false;
@@ -372,18 +391,26 @@ void TZEPlinkHTTP::Commission(const std::string &requestPath, std::string &respo
     Headers headers = mailboxHeaders(GetValue("MailboxID"));
     headers.append({"X-Zep-Commission-Status", encode(GetValue("CommissionStatus"))});
     const Answer answer = post("/zep/commission", headers, request, Source::Http2);
-    responsePath = spoolFile("commission", ".rsp", answer.body) + ".rsp";
 
-    // The new mailbox identity is the link's own from now on, for this and later runs.
+    // The new mailbox identity is the link's own from now on, for this and later runs. Nothing
+    // of the answer is kept when a value would break a line of the registry file or name a path.
     const struct {
         const char *header;
-        const char *value;
-    } assigned[] = {{"X-Zep-Assigned-Mailbox", "MailboxID"},
-                    {"X-Zep-Assigned-Password", "Password"},
-                    {"X-Zep-Assigned-Registration", "RegistrationID"}};
+        const char *value; // the link's value it sets; nullptr for the access account
+        bool isName;
+    } assigned[] = {{"X-Zep-Assigned-Mailbox", "MailboxID", true},
+                    {"X-Zep-Assigned-Password", "Password", false},
+                    {"X-Zep-Assigned-Registration", "RegistrationID", false},
+                    {"X-Zep-Access-User", nullptr, false},
+                    {"X-Zep-Access-Password", nullptr, false}};
+    for (const auto &a : assigned) {
+        if (!plainValue(answer.header(a.header), a.isName))
+            fail(Source::Http2, kMalformed, "The data centre assigned a mailbox identity that is not a plain name");
+    }
+    responsePath = spoolFile("commission", ".rsp", answer.body) + ".rsp";
     for (const auto &a : assigned) {
         const QByteArray value = answer.header(a.header);
-        if (value.isEmpty())
+        if (!a.value || value.isEmpty())
             continue;
         m_values[a.value] = toStd(value);
         WriteCarrierKey(a.value, LinkSettings::kClientSection, m_values[a.value]);
@@ -400,6 +427,9 @@ void TZEPlinkHTTP::GetAccessAccount(std::string &user, std::string &password, st
     requireConnected();
     if (!m_haveAccess) {
         const Answer answer = post("/zep/access-account", mailboxHeaders(GetValue("MailboxID")), {}, Source::Http2);
+        if (!plainValue(answer.header("X-Zep-Access-User"), false)
+            || !plainValue(answer.header("X-Zep-Access-Password"), false))
+            fail(Source::Http2, kMalformed, "The data centre gave an access account that is not plain text");
         m_accessUser = toStd(answer.header("X-Zep-Access-User"));
         m_accessPassword = toStd(answer.header("X-Zep-Access-Password"));
         m_haveAccess = true;
@@ -440,9 +470,10 @@ void TZEPlinkHTTP::ListMail(int, int, int, int, int &count, std::string &headerB
     const Answer answer = post("/zep/mail/list", mailboxHeaders(GetValue("MailboxID")), {}, Source::Http2);
     count = 0;
     for (const QByteArray &line : answer.body.split('\n')) {
-        if (line.trimmed().size() >= 25)
+        const QByteArray entry = line.trimmed();
+        if (entry.size() >= 25 && plainValue(entry.left(23), true) && plainValue(entry.mid(23, 2), true))
             ++count;
-        else if (!line.trimmed().isEmpty())
+        else if (!entry.isEmpty())
             fail(Source::Http2, kMalformed, "Malformed mail list from the data centre");
     }
     headerBase.clear();

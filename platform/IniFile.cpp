@@ -199,10 +199,22 @@ bool IniFile::hasKey(std::string_view section, std::string_view key) const
     return find(section, key) != nullptr;
 }
 
+bool IniFile::storableName(std::string_view name, bool isKey)
+{
+    return validName(name, isKey);
+}
+
 bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
-    if (!validName(section, false) || !validName(key, true))
-        return false;
+    return writeEntries({{std::string(section), std::string(key), std::string(value)}});
+}
+
+bool IniFile::writeEntries(const std::vector<Entry> &entries)
+{
+    for (const Entry &e : entries) {
+        if (!validName(e.section, false) || !validName(e.key, true))
+            return false;
+    }
     if (!refresh())
         return false;
     std::vector<Line> lines = m_lines;
@@ -213,9 +225,16 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
             break;
         }
     }
-    const std::string stored = oneLine(value);
-    const std::string_view wantSection = trimBlanks(section);
-    const std::string_view wantKey = trimBlanks(key);
+    for (const Entry &e : entries)
+        setEntry(lines, lineEnd, e);
+    return save(lines);
+}
+
+void IniFile::setEntry(std::vector<Line> &lines, const std::string &lineEnd, const Entry &entry)
+{
+    const std::string stored = oneLine(entry.value);
+    const std::string_view wantSection = trimBlanks(entry.section);
+    const std::string_view wantKey = trimBlanks(entry.key);
 
     bool inSection = false;
     bool sectionFound = false;
@@ -239,7 +258,7 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
                 while (valueAt < lines[i].text.size() && (lines[i].text[valueAt] == ' ' || lines[i].text[valueAt] == '\t'))
                     ++valueAt;
                 lines[i].text = lines[i].text.substr(0, valueAt) + stored;
-                return save(lines);
+                return;
             }
             if (!trimBlanks(lines[i].text).empty() && trimBlanks(lines[i].text).front() != ';')
                 insertAt = i + 1;
@@ -252,7 +271,6 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
     if (insertAt > 0 && lines[insertAt - 1].lineEnd.empty())
         lines[insertAt - 1].lineEnd = lineEnd;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
-    return save(lines);
 }
 
 bool IniFile::writeInteger(std::string_view section, std::string_view key, long value)

@@ -35,6 +35,20 @@ public:
     bool writeInteger(std::string_view section, std::string_view key, long value);
     bool writeBool(std::string_view section, std::string_view key, bool value);
 
+    // Several keys set as writeString does, in order, with one replacement of the file: all
+    // of them are written or none. False (nothing written) when a name cannot be stored or
+    // the file cannot be written.
+    struct Entry {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    bool writeEntries(const std::vector<Entry> &entries);
+    // Whether a section or key name can be stored so that it reads back as written: not
+    // blank, no line break, no "]" in a section, no "=" in a key, and a key that does not
+    // start like a comment or a section line.
+    static bool storableName(std::string_view name, bool isKey);
+
     // The sections in file order, and the lines of one section (comments and blank lines
     // excluded) as they stand, for merging one INI file into another.
     std::vector<std::string> sections() const;
@@ -50,6 +64,7 @@ private:
     bool refresh() const;
     const Line *find(std::string_view section, std::string_view key) const;
     bool save(const std::vector<Line> &lines) const;
+    static void setEntry(std::vector<Line> &lines, const std::string &lineEnd, const Entry &entry);
 
     std::string m_path;
     mutable std::vector<Line> m_lines;

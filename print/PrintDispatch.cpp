@@ -6,6 +6,8 @@
 #include "platform/Installation.h"
 #include "platform/QtText.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QPrinterInfo>
@@ -76,13 +78,20 @@ int PrinterIndex(std::string_view setting)
     return PrinterIndex(setting, SystemPrinters());
 }
 
-TPrintDispatch::TPrintDispatch() : TPrintDispatch(programDirectory())
+std::string InstalledPrintLibraries()
+{
+    if (!QCoreApplication::instance()) // no executable's directory to go by
+        return {};
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../lib/zepxmit").toStdString();
+}
+
+TPrintDispatch::TPrintDispatch() : TPrintDispatch(programDirectory(), InstalledPrintLibraries())
 {
 }
 
-TPrintDispatch::TPrintDispatch(const std::string &directory)
+TPrintDispatch::TPrintDispatch(const std::string &directory, const std::string &fallback)
 {
-    load(directory);
+    load(directory, fallback);
     for (const auto &library : m_libraries) {
         if (!library)
             return;
@@ -101,17 +110,21 @@ TPrintDispatch::~TPrintDispatch()
     }
 }
 
-void TPrintDispatch::load(const std::string &directory)
+void TPrintDispatch::load(const std::string &directory, const std::string &fallback)
 {
     for (int i = 0; i < kLibraries; ++i)
-        m_libraries[static_cast<size_t>(i)] = loadLibrary(directory, kLibraryFiles[i]);
+        m_libraries[static_cast<size_t>(i)] = loadLibrary(directory, fallback, kLibraryFiles[i]);
 }
 
-// The library loaded by its exact file name (found without regard to case), or nullptr with
-// a line in the load-error list.
-std::unique_ptr<QLibrary> TPrintDispatch::loadLibrary(const std::string &directory, const char *file)
+// The library loaded by its exact file name (found without regard to case) from `directory`,
+// else from `fallback`; or nullptr with a line in the load-error list. A file that is there
+// but cannot be loaded is an error, not a reason to look further.
+std::unique_ptr<QLibrary> TPrintDispatch::loadLibrary(const std::string &directory, const std::string &fallback,
+                                                      const char *file)
 {
-    const std::string path = resolvePath(joinPath(directory, file));
+    std::string path = resolvePath(joinPath(directory, file));
+    if (!QFile::exists(QString::fromStdString(path)) && !fallback.empty())
+        path = resolvePath(joinPath(fallback, file));
     if (!QFile::exists(QString::fromStdString(path))) {
         m_loadErrors.push_back(std::string("Cannot Find ") + file);
         return nullptr;

@@ -1,7 +1,8 @@
-// TPrintDispatch: the gateway to the four print libraries of the installation directory
-// (print/PrintLibraries.h). It loads them when created, works out the report printer from
-// the "ReportPrinter" setting, resolves the report engine's proof-of-delivery entry point,
-// and releases the libraries when destroyed. A library that cannot be loaded is listed in
+// TPrintDispatch: the gateway to the four print libraries of the installation directory (and
+// of the installed program, for those the installation lacks; print/PrintLibraries.h). It
+// loads them when created, works out the report printer from the "ReportPrinter" setting,
+// resolves the report engine's proof-of-delivery entry point, and releases the libraries
+// when destroyed. A library that cannot be loaded is listed in
 // the load-error list; printing then does nothing.
 #pragma once
 
@@ -26,13 +27,18 @@ int PrinterIndex(std::string_view setting);
 // The system's printer names, in the order printer indexes count them.
 std::vector<std::string> SystemPrinters();
 
+// Where an installed zepxmit keeps the print libraries: ../lib/zepxmit beside the executable
+// (empty without an application object).
+std::string InstalledPrintLibraries();
+
 class TPrintDispatch {
 public:
-    // Loads the libraries from `directory` (by default the installation directory); the
-    // report printer comes from the settings' "ReportPrinter" ("Windows Default" when the
-    // settings are not open).
+    // Loads the libraries from the installation directory; one that is not there is taken
+    // from the installed ones (InstalledPrintLibraries). The report printer comes from the
+    // settings' "ReportPrinter" ("Windows Default" when the settings are not open).
     TPrintDispatch();
-    explicit TPrintDispatch(const std::string &directory);
+    // Loads them from `directory`, and those not there from `fallback` when it is given.
+    explicit TPrintDispatch(const std::string &directory, const std::string &fallback = {});
     ~TPrintDispatch();
     TPrintDispatch(const TPrintDispatch &) = delete;
     TPrintDispatch &operator=(const TPrintDispatch &) = delete;
@@ -51,8 +57,9 @@ public:
     static constexpr int kLibraries = 4;
 
 private:
-    void load(const std::string &directory);
-    std::unique_ptr<QLibrary> loadLibrary(const std::string &directory, const char *file);
+    void load(const std::string &directory, const std::string &fallback);
+    std::unique_ptr<QLibrary> loadLibrary(const std::string &directory, const std::string &fallback,
+                                          const char *file);
 
     std::array<std::unique_ptr<QLibrary>, kLibraries> m_libraries;
     std::vector<std::string> m_loadErrors;

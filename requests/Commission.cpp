@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace zep {
 namespace {
@@ -120,13 +122,21 @@ int CommissionShipper(DataTable *shipper)
     if (!writeWhole(joinPath(s.systemDir(), "pc_comm.tmp"), work) || !writeWhole(requestPath, request) || !link)
         return -1;
 
-    link->SetValue("MailboxID", "PC_COMMISSION_REQ");
-    link->SetValue("Password", "40917");
-    link->SetValue("CommissionStatus", "4");
+    // The commissioning identity is the link's only while it commissions: a refusal gives the
+    // installation's own back, so that the rest of the run still sends under it.
+    const std::pair<const char *, const char *> commissioning[] = {
+        {"MailboxID", "PC_COMMISSION_REQ"}, {"Password", "40917"}, {"CommissionStatus", "4"}};
+    std::vector<std::string> own;
+    for (const auto &[name, value] : commissioning) {
+        own.push_back(link->GetValue(name));
+        link->SetValue(name, value);
+    }
     std::string responsePath;
     try {
         link->Commission(requestPath, responsePath);
     } catch (const LinkError &) {
+        for (size_t i = 0; i < own.size(); ++i)
+            link->SetValue(commissioning[i].first, own[i]);
         return 1;
     }
     ReadBookNumbers(shipper, responsePath);

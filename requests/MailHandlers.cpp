@@ -10,6 +10,9 @@
 #include "platform/IniFile.h"
 #include "requests/Commission.h"
 
+#include <cstdio>
+#include <vector>
+
 namespace zep {
 namespace {
 
@@ -30,20 +33,16 @@ bool storeErrorText(DataTable *shipper, const std::string &file)
     }
 }
 
-bool mergeSettings(const std::string &file, const std::string &iniPath)
+// A name a settings message may set: one the INI file can hold, without control characters
+// or path separators.
+bool plainName(std::string_view name, bool isKey)
 {
-    const IniFile received(file);
-    IniFile target(iniPath);
-    bool ok = true;
-    for (const std::string &section : received.sections()) {
-        for (const std::string &line : received.sectionLines(section)) {
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos || eq == 0)
-                continue;
-            ok = target.writeString(section, line.substr(0, eq), line.substr(eq + 1, kMaxSettingValue)) && ok;
-        }
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\')
+            return false;
     }
-    return ok;
+    return IniFile::storableName(name, isKey);
 }
 
 bool stageUpdate(const std::string &file, const std::string &systemDir)
@@ -59,6 +58,36 @@ bool stageUpdate(const std::string &file, const std::string &systemDir)
 
 } // namespace
 
+SettingsMerge MergeSettingsMessage(const std::string &file, const std::string &iniPath, std::string &reason)
+{
+    const IniFile received(file);
+    std::vector<IniFile::Entry> entries;
+    for (const std::string &section : received.sections()) {
+        for (const std::string &line : received.sectionLines(section)) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos || Trim(line.substr(0, eq)).empty())
+                continue;
+            IniFile::Entry entry{section, line.substr(0, eq), line.substr(eq + 1, kMaxSettingValue)};
+            if (!plainName(entry.section, false) || !plainName(entry.key, true)) {
+                reason = "The settings message was refused: setting " + std::to_string(entries.size() + 1)
+                         + " has a section or key name with a line break, a path separator or another "
+                           "character that a name cannot hold";
+                return SettingsMerge::Refused;
+            }
+            if (entries.size() == kMaxSettings) {
+                reason = "The settings message was refused: it holds more than " + std::to_string(kMaxSettings)
+                         + " settings";
+                return SettingsMerge::Refused;
+            }
+            entries.push_back(std::move(entry));
+        }
+    }
+    if (entries.empty())
+        return SettingsMerge::Merged;
+    IniFile target(iniPath);
+    return target.writeEntries(entries) ? SettingsMerge::Merged : SettingsMerge::NotWritten;
+}
+
 bool ApplyResponseMessage(DataTable *shipper, const std::string &file)
 {
     long sequence = 0;
@@ -68,6 +97,8 @@ bool ApplyResponseMessage(DataTable *shipper, const std::string &file)
         sequence = static_cast<long>(message.ReadNumber(27, 15));
         status = UpperCase(message.ReadField(4, 5));
     }
+    if (sequence <= 0)
+        return true; // our request numbers start at 1: this answers none of them
     int rc = d4top(shipper);
     while (rc == r4success && lfetch(shipper, "SEQNO") != sequence)
         rc = d4skip(shipper, 1);
@@ -90,8 +121,13 @@ bool ApplyUpdateMessage(const std::string &file)
         TMsg message(file, false, false);
         head = UpperCase(message.ReadField(0, 11));
     }
-    if (head == "[ODTRIGGER]")
-        return mergeSettings(file, s->mainIni().path());
+    if (head == "[ODTRIGGER]") {
+        std::string reason;
+        const SettingsMerge merge = MergeSettingsMessage(file, s->mainIni().path(), reason);
+        if (merge == SettingsMerge::Refused)
+            std::fprintf(stderr, "zepxmit: %s\n", reason.c_str());
+        return merge != SettingsMerge::NotWritten;
+    }
     return stageUpdate(file, s->systemDir());
 }
 

@@ -235,30 +235,45 @@ int exchange(const std::string &request, TSystemSettings &s, std::string &answer
 // Reads the answer and applies its result code to the record.
 int readAnswer(const std::string &path, DataTable *pickup, TSystemSettings &s, std::string &message)
 {
-    TMsg answer(path, false, false);
-    // A code that is cut short or is not a number is no answer: it must never read as 0,
-    // which would mark the pickup cancelled.
-    const std::string codeField = Trim(answer.ReadField(kCodeAt, kCodeWidth));
-    if (answer.FileSize() < kCodeAt + kCodeWidth || codeField.empty() || NumOnly(codeField) != codeField) {
+    const PickupAnswer answer = ReadPickupAnswer(path);
+    if (!answer.hasCode) {
         message = pickLanguage(s.Language->value(), "The data centre's answer holds no result code",
                                "La réponse du Centre de données ne contient aucun code de résultat");
         return kPickupShortAnswer;
     }
-    const int code = static_cast<int>(answer.ReadNumber(kCodeAt, kCodeWidth));
-    if (code == 0 || code == kPickupAlreadyCancelled) {
+    if (answer.code == 0 || answer.code == kPickupAlreadyCancelled) {
         // The code stands even when the record cannot be written (the session reports it):
         // the data centre has the cancellation, and the next attempt is answered 18.
         treplace(pickup, "CANCELLED", true);
         d4flush(pickup);
-        return code;
+        return answer.code;
     }
-    // An error text that runs past the end of the answer is not read at all.
-    const long long length = std::min(answer.ReadNumber(kTextLengthAt, kTextLengthWidth), kTextMax);
-    message = length > 0 ? answer.ReadField(kTextAt, static_cast<int>(length)) : std::string();
-    return code;
+    message = answer.text;
+    return answer.code;
 }
 
 } // namespace
+
+PickupAnswer ReadPickupAnswer(const std::string &path)
+{
+    PickupAnswer result;
+    TMsg answer(path, false, false);
+    // A code that is cut short or is not a number is no answer: it must never read as 0,
+    // which would mark the pickup cancelled.
+    const std::string codeField = Trim(answer.ReadField(kCodeAt, kCodeWidth));
+    if (answer.FileSize() < kCodeAt + kCodeWidth || codeField.empty() || NumOnly(codeField) != codeField)
+        return result;
+    result.hasCode = true;
+    // The digits as they stand: "27 " is code 27, not a field that fails to parse as 0.
+    result.code = static_cast<int>(zep::atoi(codeField));
+    if (result.code == 0 || result.code == kPickupAlreadyCancelled)
+        return result;
+    // An error text that runs past the end of the answer is not read at all.
+    const long long length = std::min(answer.ReadNumber(kTextLengthAt, kTextLengthWidth), kTextMax);
+    if (length > 0)
+        result.text = answer.ReadField(kTextAt, static_cast<int>(length));
+    return result;
+}
 
 int RequestPickupChange(const std::string & /*manifestNumber*/, bool cancel, DataTable *pickup,
                         const std::string & /*date*/, const std::string & /*time*/, std::string &message)

@@ -21,6 +21,14 @@ constexpr int kPickupNotSent = -4;         // no message could be made (files, s
 // too, but the caller reports a failure.
 constexpr int kPickupAlreadyCancelled = 18;
 
+// The data centre's answer to a pickup message, as read from the file that holds it.
+struct PickupAnswer {
+    bool hasCode = false; // false: the answer is too short for its result code, or the code is not a number
+    int code = 0;
+    std::string text; // the error text (at most 255 characters); read only for a refusing code
+};
+PickupAnswer ReadPickupAnswer(const std::string &path);
+
 // Sends the pickup message for the current record of the open pickup table and reads the
 // answer. Only cancellations are sent (`cancel` false gives kPickupNotSent): new pickups are
 // requested over the carrier's web page (requests/PostMesg.h). A cancellation takes

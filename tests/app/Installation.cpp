@@ -4,6 +4,10 @@
 
 #include <QTcpServer>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 namespace zep::test {
 namespace {
 
@@ -48,6 +52,24 @@ std::string Installation::shipperField(long recno, const char *field) const
     const std::string value = fetch(t, field);
     d4close(t);
     return value;
+}
+
+void Installation::setShipperField(long recno, const char *field, const std::string &value) const
+{
+    auto session = OpenData();
+    DataTable *t = mOpen(*session, file("SHIPPER"), "");
+    d4go(t, recno);
+    EXPECT_EQ(replace(t, field, value), r4success) << field;
+    d4close(t);
+}
+
+std::string addShipperAnswer(const std::string &mailbox, long sequence, const std::string &lines)
+{
+    const std::string body = "\r\n" + lines;
+    char header[128];
+    std::snprintf(header, sizeof header, "0000%-15s20250314%015ld%-24.24s%08zu", "AddShipper", sequence,
+                  mailbox.c_str(), body.size());
+    return header + body;
 }
 
 std::string closedPortUrl()

@@ -29,11 +29,16 @@ public:
     std::string registryFile() const { return m_home.file("registry.ini"); }
     // A field of record `recno` of SHIPPER as our engine reads it.
     std::string shipperField(long recno, const char *field) const;
+    void setShipperField(long recno, const char *field, const std::string &value) const;
 
 private:
     TempDir m_home;
     TempDir m_runtime;
 };
+
+// A type "52" answer as the data centre queues it in `mailbox`: the 74-byte header naming
+// request `sequence`, a line end, then `lines`.
+std::string addShipperAnswer(const std::string &mailbox, long sequence, const std::string &lines);
 
 // A URL of 127.0.0.1 on a port that nothing listens on.
 std::string closedPortUrl();

@@ -3,6 +3,7 @@
 // said on standard error.
 #include "platform/IniFile.h"
 #include "tests/app/Installation.h"
+#include "tests/app/Runs.h"
 #include "tests/support/DataCentre.h"
 
 #include <QJsonArray>
@@ -22,54 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::DataCentre;
+using test::finish;
 using test::Installation;
+using test::Outcome;
 using test::readFile;
+using test::runProgram;
 using test::shipperRow;
+using test::start;
 
-constexpr int kTimeLimitMs = 30000;
 constexpr const char *kMailboxSection = "ZEPlinkHTTP\\Clients\\TALWIN";
-
-// How a run of the program ended.
-struct Outcome {
-    bool finished = false;
-    int exitCode = -1;
-    std::string err;
-};
-
-// Starts zepxmit (or a copy of it) over an installation, as a host would, off screen.
-std::unique_ptr<QProcess> start(const Installation &inst, const QStringList &args,
-                                const std::string &executable = ZEPXMIT)
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZEPXMIT_HOME", QString::fromStdString(inst.home()));
-    env.insert("ZEP_REGISTRY", QString::fromStdString(inst.registryFile()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtimeDir()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process->setProcessEnvironment(env);
-    process->start(QString::fromStdString(executable), args);
-    return process;
-}
-
-// Waits for the end within the time limit; a process still running then is killed.
-Outcome finish(QProcess &process, int limitMs = kTimeLimitMs)
-{
-    Outcome outcome;
-    outcome.finished = process.waitForFinished(limitMs);
-    if (!outcome.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.err = process.readAllStandardError().toStdString();
-    return outcome;
-}
-
-Outcome runProgram(const Installation &inst, const QStringList &args)
-{
-    auto process = start(inst, args);
-    return finish(*process);
-}
 
 bool exists(const Installation &inst, const char *name)
 {

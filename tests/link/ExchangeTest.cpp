@@ -271,8 +271,12 @@ TEST_F(Exchange, MailIsAppliedBeforeItIsAcknowledged)
 TEST_F(Exchange, FetchMailStopsWhenAllBooksAreInOrTheMailboxIsEmpty)
 {
     connect();
-    EXPECT_CALL(http2, ListMail(_, _, _, _, _, _)).WillOnce(SetArgReferee<4>(0));
-    EXPECT_FALSE(FetchMail());
+    // An empty mailbox: whether the books are in is what the shipper table says.
+    for (const bool allIn : {false, true}) {
+        SetRequestHandlers({nullptr, nullptr, nullptr, [allIn](DataTable *) { return allIn; }});
+        EXPECT_CALL(http2, ListMail(_, _, _, _, _, _)).WillOnce(SetArgReferee<4>(0));
+        EXPECT_EQ(FetchMail(), allIn);
+    }
 
     test::writeFile(dir.file("mail2.000"), "M0000000000000000000009" "99\r\n");
     EXPECT_CALL(http2, ListMail(_, _, _, _, _, _))

@@ -162,6 +162,9 @@ TEST_F(PickupChange, TextAnswersAreReadFromTheAnswerFileAndItIsDeleted)
         {"", kPickupShortAnswer, "The data centre's answer holds no result code", "F"},
         // A result code that is not a number is no answer either.
         {"0000" "ABCD" "A123456789  00000000", kPickupShortAnswer, "The data centre's answer holds no result code", "F"},
+        // Blanks around the digits: the code is the digits, never a refusal read as 0.
+        {"0000" "27  " "A123456789  00000012Bad order no", 27, "Bad order no", "F"},
+        {"0000" " 18 " "A123456789  00000000", 18, "", "T"},
     };
     for (const auto &c : cases) {
         pickups({{"M0001", "20250110", "20250112", "ORD1234", "F"}});

@@ -223,6 +223,24 @@ TEST(IniFileWrite, RefusesNamesTheFileCannotHold)
     EXPECT_EQ(test::readFile(path), kHost);
 }
 
+TEST(IniFileWrite, SeveralKeysAreWrittenTogetherOrNotAtAll)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("host.ini");
+    test::writeFile(path, kUnixHost);
+    IniFile ini(path);
+    // In order: a later write of the same key wins; a new section gets both of its keys.
+    ASSERT_TRUE(ini.writeEntries({{"General", "Language", "FR"},
+                                  {"New", "A", "1"},
+                                  {"general", "LANGUAGE", "EN"},
+                                  {"New", "B", "2"}}));
+    EXPECT_EQ(test::readFile(path), "[General]\nLanguage=EN\n\n[Carrier]\nAccount=12345\n[New]\nA=1\nB=2\n");
+    // One name the file cannot hold: nothing is written.
+    EXPECT_FALSE(ini.writeEntries({{"General", "Language", "DE"}, {"General", "a=b", "v"}}));
+    EXPECT_EQ(ini.readString("General", "Language", ""), "EN");
+    EXPECT_EQ(test::listDir(dir.path()), std::set<std::string>{"host.ini"});
+}
+
 TEST(IniFileWrite, KeepsTheFileModeAndFailsCleanlyInAReadOnlyDirectory)
 {
     test::TempDir dir;

@@ -101,13 +101,14 @@ protected:
         ASSERT_EQ(StoreTrackingAnswer(dir.file("answer.txt"), kNumber, hdr.get(), det.get()).stored, 2);
     }
 
-    // Copies the libraries into the installation directory under these names (one library
-    // per entry of kLibraries; nullptr leaves it out).
-    void install(const std::vector<const char *> &names)
+    // Copies the libraries into the installation directory (or `into`) under these names (one
+    // library per entry of kLibraries; nullptr leaves it out).
+    void install(const std::vector<const char *> &names, const std::string &into = {})
     {
         for (size_t i = 0; i < names.size(); ++i) {
             if (names[i])
-                fs::copy_file(kLibraries[i].built, dir.file(names[i]), fs::copy_options::overwrite_existing);
+                fs::copy_file(kLibraries[i].built, (into.empty() ? dir.path() : into) + "/" + names[i],
+                              fs::copy_options::overwrite_existing);
         }
     }
 
@@ -161,6 +162,41 @@ TEST_F(PrintDispatch, AMissingOrBrokenLibraryIsListedAndNothingIsPrinted)
         dispatch.PrintPOD(dir.path(), kNumber, dir.file("202503/S250314"), 42);
         EXPECT_EQ(fs::exists(podFile(kNumber)), c.errors.empty());
     }
+}
+
+TEST_F(PrintDispatch, LibrariesTheInstallationLacksComeFromTheInstalledProgram)
+{
+    const std::vector<const char *> all = {"QORPE32.DLL", "QORLB32.DLL", "QORCD32.DLL", "QORCU32.DLL"};
+    const struct {
+        const char *name;
+        std::vector<const char *> installation;
+        const char *brokenAs; // a file that is no library in the installation, under this name
+        std::vector<const char *> installed;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"all installed", {}, nullptr, all, {}},
+        {"some of each", {"QORPE32.DLL", nullptr, "qorcd32.dll"}, nullptr,
+         {nullptr, "QORLB32.DLL", nullptr, "QORCU32.DLL"}, {}},
+        {"missing from both", {"QORPE32.DLL"}, nullptr, {nullptr, "QORLB32.DLL", "QORCD32.DLL"},
+         {"Cannot Find QORCU32.DLL"}},
+        // The installation's own file comes first, even when it cannot be loaded.
+        {"broken in the installation", {}, "QORLB32.DLL", all, {"Unknown Error 8 Loading QORLB32.DLL"}},
+    };
+    reportPrinter("Direct To Eltron");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir installation, installed;
+        install(c.installation, installation.path());
+        install(c.installed, installed.path());
+        if (c.brokenAs)
+            test::writeFile(installation.file(c.brokenAs), "MZ this is not a library");
+        TPrintDispatch dispatch(installation.path(), installed.path());
+        EXPECT_EQ(dispatch.loadErrors(), c.errors);
+        EXPECT_EQ(dispatch.podResolved(), c.errors.empty());
+    }
+    // Without a fallback only the installation directory counts.
+    test::TempDir empty;
+    EXPECT_EQ(TPrintDispatch(empty.path()).loadErrors().size(), 4u);
 }
 
 TEST_F(PrintDispatch, EveryLibraryAnswersItsVersionAndPurpose)

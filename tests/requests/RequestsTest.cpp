@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace zep {
 namespace {
@@ -183,6 +184,25 @@ TEST_F(Requests, AlternateHostCommissionsNacbRecordsUntilOneFails)
     EXPECT_EQ(field(4, "COMMD"), "F"); // never sent
 }
 
+TEST_F(Requests, ARefusedCommissioningGivesTheLinkItsOwnIdentityBack)
+{
+    shippers({{"S1", "A111", "", "", "", "", "", "", "", "T", "F", "T", "5"}});
+    ON_CALL(http2, GetValue("Password")).WillByDefault(Return("pw0001"));
+    {
+        InSequence order;
+        EXPECT_CALL(http2, SetValue("MailboxID", "PC_COMMISSION_REQ"));
+        EXPECT_CALL(http2, SetValue("Password", "40917"));
+        EXPECT_CALL(http2, SetValue("CommissionStatus", "4"));
+        EXPECT_CALL(http2, Commission(_, _)).WillOnce(Throw(LinkError("refused")));
+        // The rest of the run sends under the installation's own mailbox.
+        EXPECT_CALL(http2, SetValue("MailboxID", "MBX0001"));
+        EXPECT_CALL(http2, SetValue("Password", "pw0001"));
+        EXPECT_CALL(http2, SetValue("CommissionStatus", ""));
+    }
+    EXPECT_EQ(CommissionAll(), 1);
+    EXPECT_EQ(field(1, "BOOK1"), "5");
+}
+
 TEST_F(Requests, NothingToCommissionIsAFailureWithAText)
 {
     EXPECT_CALL(http2, Commission(_, _)).Times(0);
@@ -303,7 +323,8 @@ TEST_F(Requests, NoNewShipperSendsNothing)
 
 TEST_F(Requests, ResponseMessagesFindTheirShipperBySequence)
 {
-    shippers({{"S1", "A111", "", "", "", "", "", "", "", "T", "F", "T", "100", "", "", "7"},
+    // The main record never sent an add-shipper request: its sequence is 0.
+    shippers({{"S1", "A111", "", "", "", "", "", "", "", "T", "F", "T", "100", "", "", "0"},
               {"S2", "B222", "", "", "", "", "", "", "", "F", "F", "T", "0", "0", "0", "42", "Waiting for book numbers"}});
     DataTable *t = mOpen(*session, dir.file("SHIPPER"), "");
 
@@ -321,6 +342,12 @@ TEST_F(Requests, ResponseMessagesFindTheirShipperBySequence)
     writeFile(dir.file("m3.000"), "0000AddShipper     20250101000000000000999" + std::string(32, ' ') + "\r\nBOOK1=1\r\n");
     EXPECT_TRUE(ApplyResponseMessage(t, dir.file("m3.000"))); // answers no shipper: ignored
     EXPECT_TRUE(std::filesystem::exists(dir.file("m3.000")));
+    // Without a sequence number (blanks, zeros) it answers none of our requests either.
+    for (const char *sequence : {"               ", "000000000000000"}) {
+        writeFile(dir.file("m4.000"), std::string("0000AddShipper     20250101") + sequence + std::string(32, ' ')
+                                          + "\r\nBOOK1=1\r\nBOOK2=2\r\n");
+        EXPECT_TRUE(ApplyResponseMessage(t, dir.file("m4.000"))) << sequence;
+    }
     d4close(t);
 
     EXPECT_EQ(field(2, "BOOK1"), "500");
@@ -351,6 +378,45 @@ TEST_F(Requests, SettingsMessagesMergeAndUpdateProgramsAreStaged)
     EXPECT_EQ(readFile(dir.file("RECV/UPDATE.TMP")), "MZ program two");
     writeFile(dir.file("short.000"), "MZ");
     EXPECT_TRUE(ApplyUpdateMessage(dir.file("short.000"))); // shorter than 11 bytes: an update program
+}
+
+TEST_F(Requests, SettingsMessagesWithNamesTheFileCannotHoldAreRefusedWhole)
+{
+    const std::string host = "; host\r\n[ODTRIGGER]\r\nOffset=3\r\n[System Directories]\r\nData=C:\\DATA\r\n";
+    std::string many = "[ODTRIGGER]\r\n";
+    for (size_t i = 0; i <= kMaxSettings; ++i)
+        many += "K" + std::to_string(i) + "=1\r\n";
+    const struct {
+        const char *name;
+        std::string message;
+    } cases[] = {
+        {"a path in a section", "[ODTRIGGER]\r\nDate=1\r\n[..\\..\\WINDOWS\\win]\r\nload=x.exe\r\n"},
+        {"a path in a key", "[ODTRIGGER]\r\nDate=1\r\n../../etc/passwd=x\r\n"},
+        {"a carriage return in a key", "[ODTRIGGER]\r\nDate=1\r\nOff\rset=9\r\n"},
+        {"a carriage return in a section", "[ODTRIGGER]\r\nDate=1\r\n[Sys\rtem]\r\nk=v\r\n"},
+        {"a control character in a key", "[ODTRIGGER]\r\nDate=1\r\nA\x01=9\r\n"},
+        {"more settings than a message holds", many},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.file("NORVANEX.INI"), host);
+        writeFile(dir.file("s.000"), c.message);
+        const std::set<std::string> files = test::listDir(dir.path());
+        std::string reason;
+        EXPECT_EQ(MergeSettingsMessage(dir.file("s.000"), dir.file("NORVANEX.INI"), reason), SettingsMerge::Refused);
+        EXPECT_NE(reason.find("The settings message was refused"), std::string::npos) << reason;
+        EXPECT_EQ(readFile(dir.file("NORVANEX.INI")), host); // nothing written, not even Date
+        EXPECT_EQ(test::listDir(dir.path()), files); // and no other file
+    }
+
+    // "=" ends the key: the rest is the value. A refused message needs nothing more.
+    writeFile(dir.file("NORVANEX.INI"), host);
+    openSettings();
+    writeFile(dir.file("s.000"), "[ODTRIGGER]\r\nA=B=C\r\n");
+    EXPECT_TRUE(ApplyUpdateMessage(dir.file("s.000")));
+    EXPECT_EQ(IniFile(dir.file("NORVANEX.INI")).readString("ODTRIGGER", "A", ""), "B=C");
+    writeFile(dir.file("s.000"), cases[0].message);
+    EXPECT_TRUE(ApplyUpdateMessage(dir.file("s.000")));
 }
 
 TEST_F(Requests, AllBooksAssignedLooksAtCommissionedShippersOnly)

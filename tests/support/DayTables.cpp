@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -120,6 +121,80 @@ void createTableFromFields(const std::string &path, const char *schema, const st
         ordered.push_back(values);
     }
     createTable(path, schema, ordered);
+}
+
+Fields domesticShipment(const std::string &track, int id, const std::string &manifest, const std::string &closeDate)
+{
+    return {{"TRACK_NO", track},
+            {"SHIPMENTID", std::to_string(id)},
+            {"MANI_NUM", manifest},
+            {"CLOSEDATE", closeDate},
+            {"SHIPDATE", closeDate},
+            {"CARRIER", "0"},
+            {"RS", "0"},
+            {"VOID", "F"},
+            {"US_DIRECT", "F"},
+            {"CSE", "F"},
+            {"CC", "F"},
+            {"PKG_TYPE", "3"},
+            {"PKG_COUNT", "1"},
+            {"TOT_WGT", "12.5"},
+            {"BILL_WGT", "10"},
+            {"TOT_DIM", "11"},
+            {"SRV_LVL", "1"},
+            {"BILL_OPT", "P/P"},
+            {"SHIPPER_ID", "S1"},
+            {"SH_ACCTNO", "A11111"},
+            {"SH_CONTACT", "PAT DOE"},
+            {"SH_NAME", "NORTHERN OUTFITTERS INC"},
+            {"SH_ADDR1", "100 QUEEN ST"},
+            {"SH_CITY", "OTTAWA"},
+            {"SH_PROV", "ON"},
+            {"SH_POSTAL", "K1P 1J9"},
+            {"SH_COUNTRY", "CA"},
+            {"SH_PHONE", "613 555-0100"},
+            {"SH_FAX", "613 555-0101"},
+            {"SH_TAXID", "123456789RT0001"},
+            {"ST_CONTACT", "LEE RECEIVER"},
+            {"ST_NAME", "NORTHWIND GROCERS"},
+            {"ST_ADDR1", "55 KING ST W"},
+            {"ST_ADDR2", "SUITE 400"},
+            {"ST_CITY", "TORONTO"},
+            {"ST_PROV", "ON"},
+            {"ST_POSTAL", "M5K 1A1"},
+            {"ST_COUNTRY", "CA"},
+            {"ST_PHONE", "416-555 0199"},
+            {"ST_ACCTNO", "C44444"}};
+}
+
+Fields packageRow(const std::string &track, int id, const std::string &weight)
+{
+    return {{"SHIPMENTID", std::to_string(id)}, {"TRACK_NO", track}, {"WGT", weight}};
+}
+
+Fields pldstatRow(const std::string &sequence, const std::string &manifest, const std::string &fileDate, bool metric)
+{
+    return {{"SENT", "F"}, {"RETRYS", "0"}, {"FILEDATE", fileDate}, {"SEQNO", sequence},
+            {"METRIC", metric ? "T" : "F"}, {"MANINUM", manifest}, {"ERRCODE", "0"}};
+}
+
+Day domesticDay(std::chrono::year_month_day date, const std::vector<std::string> &manifests, int perManifest)
+{
+    char closeDate[16];
+    std::snprintf(closeDate, sizeof closeDate, "%04d%02u%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    Day day{date, {}, {}, {{{"SHIPMENTID", "0"}, {"LINE", "1"}}}, {}, {}};
+    int id = 0;
+    for (const std::string &manifest : manifests) {
+        for (int i = 0; i < perManifest; ++i) {
+            ++id;
+            char track[32];
+            std::snprintf(track, sizeof track, "1ZA1111101%07d", id);
+            day.shipments.push_back(domesticShipment(track, id, manifest, closeDate));
+            day.packages.push_back(packageRow(track, id));
+        }
+    }
+    return day;
 }
 
 void createDay(const std::string &dataDir, const Day &day)

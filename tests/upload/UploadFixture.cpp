@@ -312,51 +312,12 @@ void UploadInstallation::openSettings(const std::string &systemSettings)
 
 Fields UploadInstallation::shipment(const std::string &track, int id)
 {
-    return {{"TRACK_NO", track},
-            {"SHIPMENTID", std::to_string(id)},
-            {"MANI_NUM", kManifest},
-            {"CLOSEDATE", kCloseDate},
-            {"SHIPDATE", kCloseDate},
-            {"CARRIER", "0"},
-            {"RS", "0"},
-            {"VOID", "F"},
-            {"US_DIRECT", "F"},
-            {"CSE", "F"},
-            {"CC", "F"},
-            {"PKG_TYPE", "3"},
-            {"PKG_COUNT", "1"},
-            {"TOT_WGT", "12.5"},
-            {"BILL_WGT", "10"},
-            {"TOT_DIM", "11"},
-            {"SRV_LVL", "1"},
-            {"BILL_OPT", "P/P"},
-            {"SHIPPER_ID", "S1"},
-            {"SH_ACCTNO", "A11111"},
-            {"SH_CONTACT", "PAT DOE"},
-            {"SH_NAME", "NORTHERN OUTFITTERS INC"},
-            {"SH_ADDR1", "100 QUEEN ST"},
-            {"SH_CITY", "OTTAWA"},
-            {"SH_PROV", "ON"},
-            {"SH_POSTAL", "K1P 1J9"},
-            {"SH_COUNTRY", "CA"},
-            {"SH_PHONE", "613 555-0100"},
-            {"SH_FAX", "613 555-0101"},
-            {"SH_TAXID", "123456789RT0001"},
-            {"ST_CONTACT", "LEE RECEIVER"},
-            {"ST_NAME", "NORTHWIND GROCERS"},
-            {"ST_ADDR1", "55 KING ST W"},
-            {"ST_ADDR2", "SUITE 400"},
-            {"ST_CITY", "TORONTO"},
-            {"ST_PROV", "ON"},
-            {"ST_POSTAL", "M5K 1A1"},
-            {"ST_COUNTRY", "CA"},
-            {"ST_PHONE", "416-555 0199"},
-            {"ST_ACCTNO", "C44444"}};
+    return domesticShipment(track, id, kManifest, kCloseDate);
 }
 
 Fields UploadInstallation::package(const std::string &track, int id, const std::string &weight)
 {
-    return {{"SHIPMENTID", std::to_string(id)}, {"TRACK_NO", track}, {"WGT", weight}};
+    return packageRow(track, id, weight);
 }
 
 void UploadInstallation::day(const std::vector<Fields> &shipments, const std::vector<Fields> &packages)
@@ -409,8 +370,7 @@ void UploadInstallation::pldstat(const std::vector<Fields> &rows)
 
 Fields UploadInstallation::statusRow(const std::string &sequence, bool metric, const char *manifest)
 {
-    return {{"SENT", "F"}, {"RETRYS", "0"}, {"FILEDATE", "20250314"}, {"SEQNO", sequence},
-            {"METRIC", metric ? "T" : "F"}, {"MANINUM", manifest}, {"ERRCODE", "0"}};
+    return pldstatRow(sequence, manifest, kCloseDate, metric);
 }
 
 std::string UploadInstallation::status(long recno, const char *field)

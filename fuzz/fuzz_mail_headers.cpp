@@ -1,0 +1,7 @@
+// Fuzzes the mail header file (fuzz/entries).
+#include "fuzz/entries/Entries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    return zep::fuzz::runTarget(zep::fuzz::MailHeaders, data, size);
+}

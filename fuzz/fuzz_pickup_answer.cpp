@@ -1,0 +1,7 @@
+// Fuzzes the pickup answer (fuzz/entries).
+#include "fuzz/entries/Entries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    return zep::fuzz::runTarget(zep::fuzz::PickupAnswer, data, size);
+}
