@@ -82,7 +82,8 @@ void fill(char *rec, const Field &f, std::string_view text, bool rightAlign)
     char *dst = rec + f.offset;
     std::memset(dst, ' ', static_cast<size_t>(f.length));
     const size_t n = std::min(text.size(), static_cast<size_t>(f.length));
-    std::memcpy(rightAlign ? dst + f.length - n : dst, text.data(), n);
+    if (n > 0) // an empty view may hold no pointer at all
+        std::memcpy(rightAlign ? dst + f.length - n : dst, text.data(), n);
 }
 
 } // namespace
