@@ -80,6 +80,8 @@ TfrmCancel::TfrmCancel(QWidget *owner) : QDialog(owner)
     font.setPixelSize(12);
     m_grid->setFont(font);
     m_grid->verticalHeader()->hide();
+    // A selected row would otherwise set every title in bold, too wide for its column.
+    m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

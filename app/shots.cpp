@@ -3,13 +3,16 @@
 //
 //   zep_shots OUTPUT_DIR [LANGUAGE_TABLE]
 //
-// Each language gets a temporary installation (NORVANEX.INI with its Language, the language
-// table, a registry file with the link's settings); the windows are made over it as the
-// program makes them, shown off screen and grabbed. The tracking window shows numbers with a
+// Each language gets a temporary demo installation (NORVANEX.INI with its Language, the
+// language table, a registry file with the link's settings, days of shipments and their
+// pickups); the windows are made over it as the program makes them, shown off screen and
+// grabbed. The tracking window shows numbers with a
 // stored answer; pod.png is the proof of delivery the report engine prints, drawn by the same
 // code into an image.
 #include "app/AboutDialog.h"
+#include "app/CancelDialog.h"
 #include "app/MainWindow.h"
+#include "data/DemoData.h"
 #include "data/TableAccess.h"
 #include "i18n/FormTranslator.h"
 #include "link/LinkSettings.h"
@@ -22,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,22 +51,21 @@ void filterMessages(QtMsgType type, const QMessageLogContext &context, const QSt
     std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
 }
 
-bool writeText(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size() && file.flush();
-}
-
-// Makes the installation of one language in `home`; false (with a message) when it cannot.
+// Makes the installation of one language in `home` with the demo data generator (two days of
+// shipments and their pickups, the last today); false (with a message) when it cannot.
 bool install(const QDir &home, const char *language, const QString &languageTable)
 {
-    const QByteArray ini = QByteArray("[System Settings]\r\nLanguage=") + language + "\r\n";
-    const QByteArray registry = "[ZEPlinkHTTP]\r\nURL=https://datacentre.example.ca:8443\r\n"
-                                "ConnectTimeout=20\r\nTransferTimeout=60\r\nSpoolDir="
-                                + home.filePath("spool").toUtf8() + "\r\n";
-    if (!writeText(home.filePath("NORVANEX.INI"), ini) || !writeText(home.filePath("registry.ini"), registry)
-        || !QFile::copy(languageTable, home.filePath("LANGUAGE.DBF"))) {
-        std::fprintf(stderr, "zep_shots: cannot make the installation in %s\n", qPrintable(home.path()));
+    zep::demo::InstallOptions options;
+    options.days = 2;
+    options.shipments = 6;
+    options.language = language;
+    options.url = "https://datacentre.example.ca:8443";
+    options.languageTable = languageTable.toStdString();
+    zep::demo::InstallTotals totals;
+    std::string error;
+    if (!zep::demo::Install(home.path().toStdString(), options, totals, error)) {
+        std::fprintf(stderr, "zep_shots: cannot make the installation in %s: %s\n", qPrintable(home.path()),
+                     error.c_str());
         return false;
     }
     setenv("ZEPXMIT_HOME", qPrintable(home.path()), 1);
@@ -236,9 +237,15 @@ bool shoot(const char *language, const QDir &out, const QString &languageTable)
     ok = save(&about, out, "about" + suffix) && ok;
     about.hide();
 
+    // The pending pickups: today's, made with the installation.
+    zep::TfrmCancel cancel(&main);
+    cancel.show();
+    ok = save(&cancel, out, "cancel" + suffix) && ok;
+    cancel.hide();
+
     // As the setup component shows it: translated, with the registry file's settings.
     zep::TfrmSetup setup(&main);
-    zep::translateForm(language, &setup, temp.path().toStdString());
+    setup.translate(language, temp.path().toStdString());
     setup.setSettings(zep::LinkSettings::load());
     setup.show();
     ok = save(&setup, out, "setup" + suffix) && ok;

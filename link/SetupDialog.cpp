@@ -2,6 +2,7 @@
 
 #include "data/SystemSettings.h"
 #include "i18n/FormTranslator.h"
+#include "i18n/Language.h"
 #include "link/LinkSettings.h"
 #include "platform/QtText.h"
 
@@ -18,6 +19,11 @@
 
 namespace zep {
 namespace {
+
+// The hints of empty fields.
+constexpr const char *kSameAddress = "as the data centre address";
+constexpr const char *kSystemAuthorities = "the system's authorities only";
+constexpr const char *kNoProxy = "host:port, empty for none";
 
 QLineEdit *edit(QWidget *parent, const char *name, const char *placeholder = nullptr)
 {
@@ -62,10 +68,10 @@ TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
     const char *modeLabels[3] = {"Mode &1 (direct):", "Mode &2 (ISP):", "Mode &3 (web pickup):"};
     const char *modeCaptions[3] = {"lblURL1", "lblURL2", "lblURL3"};
     for (int i = 0; i < 3; ++i) {
-        m_mode[i] = edit(this, modeNames[i], "as the data centre address");
+        m_mode[i] = edit(this, modeNames[i], kSameAddress);
         form->addRow(caption(this, modeCaptions[i], modeLabels[i], m_mode[i]), m_mode[i]);
     }
-    m_caFile = edit(this, "txtCAFile", "the system's authorities only");
+    m_caFile = edit(this, "txtCAFile", kSystemAuthorities);
     auto *browse = new QPushButton("&Browse...", this);
     browse->setObjectName("btnBrowse");
     connect(browse, &QPushButton::clicked, this, [this] {
@@ -78,7 +84,7 @@ TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
     caRow->addWidget(m_caFile);
     caRow->addWidget(browse);
     form->addRow(caption(this, "lblCAFile", "Extra &certificate authorities:", m_caFile), caRow);
-    m_proxy = edit(this, "txtProxy", "host:port, empty for none");
+    m_proxy = edit(this, "txtProxy", kNoProxy);
     form->addRow(caption(this, "lblProxy", "&Proxy:", m_proxy), m_proxy);
     m_proxyUser = edit(this, "txtProxyUser");
     form->addRow(caption(this, "lblProxyUser", "Proxy &user:", m_proxyUser), m_proxyUser);
@@ -102,6 +108,24 @@ TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+}
+
+void TfrmSetup::translate(const std::string &language, const std::string &systemDir)
+{
+    translateForm(language, this, systemDir);
+    const struct {
+        QLineEdit *edit;
+        const char *english;
+        const char *french;
+    } hints[] = {
+        {m_mode[0], kSameAddress, "comme l'adresse du centre de données"},
+        {m_mode[1], kSameAddress, "comme l'adresse du centre de données"},
+        {m_mode[2], kSameAddress, "comme l'adresse du centre de données"},
+        {m_caFile, kSystemAuthorities, "celles du système seulement"},
+        {m_proxy, kNoProxy, "hôte:port, vide pour aucun"},
+    };
+    for (const auto &h : hints)
+        h.edit->setPlaceholderText(toQString(pickLanguage(language, h.english, h.french)));
 }
 
 void TfrmSetup::setSettings(const LinkSettings &s)
@@ -138,16 +162,23 @@ void TICCSetup::ShowSetup(QWidget *owner)
 {
     TfrmSetup dialog(owner ? owner : m_owner);
     if (TSystemSettings *settings = TSystemSettings::instance())
-        translateForm(settings->Language->value(), &dialog, settings->systemDir());
+        dialog.translate(settings->Language->value(), settings->systemDir());
     const LinkSettings current = LinkSettings::load();
     dialog.setSettings(current);
     if (dialog.exec() != QDialog::Accepted)
         return;
     LinkSettings edited = dialog.settings();
     edited.logFile = current.logFile;
-    if (!edited.save())
-        QMessageBox::warning(&dialog, "Communications Setup",
-                             "The settings could not be saved. Check that the registry file can be written.");
+    if (!edited.save()) {
+        const TSystemSettings *settings = TSystemSettings::instance();
+        const std::string language = settings ? settings->Language->value() : std::string("US");
+        QMessageBox::warning(&dialog, dialog.windowTitle(),
+                             toQString(pickLanguage(language,
+                                                    "The settings could not be saved. Check that the registry "
+                                                    "file can be written.",
+                                                    "Les paramètres n'ont pu être enregistrés. Vérifiez que le "
+                                                    "fichier de registre peut être écrit.")));
+    }
 }
 
 } // namespace zep

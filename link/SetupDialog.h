@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QLineEdit;
 class QSpinBox;
 
@@ -16,6 +18,9 @@ struct LinkSettings;
 class TfrmSetup : public QDialog {
 public:
     explicit TfrmSetup(QWidget *owner);
+    // Translates the dialog from the language table in `systemDir`, and the hints shown in
+    // empty fields, which the table does not hold.
+    void translate(const std::string &language, const std::string &systemDir);
     // Shows the settings and, on OK, gives the edited ones.
     void setSettings(const LinkSettings &settings);
     LinkSettings settings() const;

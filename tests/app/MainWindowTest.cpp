@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -221,15 +222,17 @@ TEST_F(MainWindow, TheSetupDialogsCaptionsMarkTheirFieldsAccessKeysInBothLanguag
     for (const char *language : {"US", "FR"}) {
         SCOPED_TRACE(language);
         TfrmSetup setup(nullptr);
-        translateForm(language, &setup, inst->home());
+        setup.translate(language, inst->home());
         const QList<QLabel *> captions = setup.findChildren<QLabel *>();
         ASSERT_FALSE(captions.isEmpty());
         for (const QLabel *caption : captions) {
             EXPECT_TRUE(caption->text().contains('&')) << caption->objectName().toStdString();
             EXPECT_NE(caption->buddy(), nullptr) << caption->objectName().toStdString();
         }
-        EXPECT_EQ(child<QPushButton>(setup, "btnCancel")->text(),
-                  std::string(language) == "FR" ? "Annuler" : "Cancel");
+        const bool french = std::string(language) == "FR";
+        EXPECT_EQ(child<QPushButton>(setup, "btnCancel")->text(), french ? "Annuler" : "Cancel");
+        EXPECT_EQ(child<QLineEdit>(setup, "txtProxy")->placeholderText(),
+                  french ? QString::fromUtf8("hôte:port, vide pour aucun") : "host:port, empty for none");
     }
 }
 
