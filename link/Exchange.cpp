@@ -288,6 +288,10 @@ bool FetchMail()
 {
     LinkState &s = state();
     DataTable *shipper = mOpen(session(), dataTable("SHIPPER"), "");
+    // Without the shipper table a received answer could not be stored, and acknowledging it
+    // would lose its book numbers: nothing is fetched.
+    if (!shipper)
+        return false;
     const auto allBooksIn = [&] { return !s.handlers.allBooksAssigned || s.handlers.allBooksAssigned(shipper); };
     bool result = false;
     while (s.http2) {

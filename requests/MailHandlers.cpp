@@ -133,6 +133,8 @@ bool ApplyUpdateMessage(const std::string &file)
 
 bool AllBooksAssigned(DataTable *shipper)
 {
+    if (!shipper) // a table that cannot be read proves nothing
+        return false;
     for (int rc = d4top(shipper); rc == r4success; rc = d4skip(shipper, 1)) {
         if (tfetch(shipper, "COMMD") && lfetch(shipper, "BOOK1") < 1)
             return false;

@@ -289,6 +289,11 @@ TEST_F(Exchange, FetchMailStopsWhenAllBooksAreInOrTheMailboxIsEmpty)
 
     EXPECT_CALL(http2, ListMail(_, _, _, _, _, _)).WillOnce(Throw(LinkError("down")));
     EXPECT_FALSE(FetchMail());
+
+    // Without the shipper table nothing is listed, received or acknowledged.
+    std::filesystem::rename(dir.file("SHIPPER.DBF"), dir.file("SHIPPER.OLD"));
+    EXPECT_CALL(http2, ListMail(_, _, _, _, _, _)).Times(0);
+    EXPECT_FALSE(FetchMail());
 }
 
 TEST(RemoveChar, DropsEveryOccurrence)

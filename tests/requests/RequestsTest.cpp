@@ -435,6 +435,7 @@ TEST_F(Requests, AllBooksAssignedLooksAtCommissionedShippersOnly)
         EXPECT_EQ(AllBooksAssigned(t), c.expected) << c.rows.size();
         d4close(t);
     }
+    EXPECT_FALSE(AllBooksAssigned(nullptr)); // a table that could not be opened
 }
 
 } // namespace
