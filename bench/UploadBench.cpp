@@ -38,9 +38,18 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double cpuSecondsOfProcess()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // What a build reports from its own process.
 struct BuildFigures {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time: steadier than `seconds` on a busy machine
     long peakKiB = 0;
     long long pldBytes = 0;
     int result = 0;
@@ -83,6 +92,7 @@ BuildFigures buildInThisProcess(const std::string &dir)
     const Manifest m = firstManifest(*session, settings.dataDir());
 
     BuildFigures f;
+    const double cpuStart = cpuSecondsOfProcess();
     const Clock::time_point start = Clock::now();
     {
         zep::TUpload upload;
@@ -90,6 +100,7 @@ BuildFigures buildInThisProcess(const std::string &dir)
         f.result = upload.BuildFile(nullptr, m.number, message, m.metric, m.sequence, m.date);
     }
     f.seconds = secondsSince(start);
+    f.cpuSeconds = cpuSecondsOfProcess() - cpuStart;
     const std::string pld = zep::joinPath(zep::joinPath(dir, "pld"), "pld" + m.sequence + ".txt");
     f.pldBytes = fs::exists(pld) ? static_cast<long long>(fs::file_size(pld)) : 0;
     rusage usage{};
@@ -189,7 +200,8 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("%-10s %10s %10s %8s %10s %12s\n", "shipments", "build s", "base s", "ratio", "peak MiB", "PLD bytes");
+    std::printf("%-10s %10s %10s %10s %8s %10s %12s\n", "shipments", "build s", "build cpu", "base s", "ratio",
+                "peak MiB", "PLD bytes");
     std::string smallest;
     for (int size : sizes) {
         const std::string dir = zep::joinPath(workdir, "upload-" + std::to_string(size));
@@ -211,7 +223,7 @@ int main(int argc, char **argv)
             smallest = dir;
         const BuildFigures f = build(dir);
         const double base = baseline(dir, f.pldBytes);
-        std::printf("%-10d %10.3f %10.3f %7.2fx %10.1f %12lld%s\n", size, f.seconds, base,
+        std::printf("%-10d %10.3f %10.3f %10.3f %7.2fx %10.1f %12lld%s\n", size, f.seconds, f.cpuSeconds, base,
                     base > 0 ? f.seconds / base : 0.0, static_cast<double>(f.peakKiB) / 1024.0, f.pldBytes,
                     f.result == -9 ? "" : "  (unexpected result)");
     }

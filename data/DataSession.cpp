@@ -198,7 +198,7 @@ int DataTable::fail(int code, const std::string &message)
 
 // ---- opening and closing -----------------------------------------------------------------
 
-DataTable *mOpen(DataSession &session, std::string_view path, std::string_view tag)
+DataTable *mOpen(DataSession &session, std::string_view path, std::string_view tag, Access access)
 {
     std::string file(path);
     if (baseName(file).find('.') == std::string::npos)
@@ -206,7 +206,8 @@ DataTable *mOpen(DataSession &session, std::string_view path, std::string_view t
     file = resolvePath(file);
 
     std::string error;
-    auto table = dbf::Table::open(file, dbf::Table::Mode::ReadWrite, error);
+    const auto mode = access == Access::ReadOnly ? dbf::Table::Mode::ReadOnly : dbf::Table::Mode::ReadWrite;
+    auto table = dbf::Table::open(file, mode, error);
     if (!table) {
         session.report(e4open, error);
         return nullptr;

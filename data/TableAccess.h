@@ -84,9 +84,14 @@ void CloseData(std::unique_ptr<DataSession> &session);
 DataSession *processSession();
 void setProcessSession(DataSession *session);
 
+// How a table is opened: for reading and writing (read-only when the file cannot be
+// written), or for reading only, when every write fails.
+enum class Access { ReadWrite, ReadOnly };
+
 // Opens the table at `path` (".dbf" added when the name has no extension; the file found
 // without regard to case) in `session`, with index tag `tag` ("" for record order).
-DataTable *mOpen(DataSession &session, std::string_view path, std::string_view tag);
+DataTable *mOpen(DataSession &session, std::string_view path, std::string_view tag,
+                 Access access = Access::ReadWrite);
 int d4close(DataTable *t);
 int d4flush(DataTable *t);
 

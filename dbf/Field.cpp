@@ -27,6 +27,39 @@ T littleEndian(const char *p)
     return value;
 }
 
+// The short decimals fields hold ("-1234.56": a sign, at most 15 digits, one point) read
+// at `begin`, giving where they end; nullptr for anything else. The digits as a whole number
+// and the power of ten are both exact doubles, so their one correctly rounded quotient is
+// the value from_chars gives, without its general machinery.
+const char *shortDecimal(const char *begin, const char *end, double &value)
+{
+    constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *p = begin;
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    std::int64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; p != end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + (*p - '0');
+            ++count;
+            decimals += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || count > 15)
+        return nullptr;
+    const double magnitude = static_cast<double>(digits) / kPowers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
 // A decimal number with optional leading blanks and sign; trailing blanks are allowed when
 // `whole` is false. Gives false when nothing numeric is there.
 bool parseDecimal(std::string_view text, double &value, bool whole)
@@ -38,9 +71,13 @@ bool parseDecimal(std::string_view text, double &value, bool whole)
         ++i;
     const char *begin = text.data() + i;
     const char *end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::fixed);
-    if (ec != std::errc() || ptr == begin)
-        return false;
+    const char *ptr = shortDecimal(begin, end, value);
+    if (!ptr) {
+        const auto [last, ec] = std::from_chars(begin, end, value, std::chars_format::fixed);
+        if (ec != std::errc() || last == begin)
+            return false;
+        ptr = last;
+    }
     if (whole) {
         for (; ptr != end; ++ptr) {
             if (*ptr != ' ')

@@ -204,6 +204,11 @@ std::unique_ptr<Table> Table::open(const std::string &path, Mode mode, std::stri
     return t;
 }
 
+std::uint64_t Table::recordOffset(std::uint64_t recno) const
+{
+    return m_headerLength + (recno - 1) * std::uint64_t(m_recordLength);
+}
+
 bool Table::parseHeader(const std::string &header, std::uint64_t fileSize, std::string &error)
 {
     m_version = static_cast<std::uint8_t>(header[kOffVersion]);
@@ -385,8 +390,7 @@ bool Table::loadBlock(std::uint32_t recno)
     victim->bytes.resize(size_t(n) * size_t(m_recordLength));
     victim->count = 0;
     size_t got = 0;
-    const std::uint64_t offset = m_headerLength + std::uint64_t(recno - 1) * std::uint64_t(m_recordLength);
-    if (!readAt(m_fd, offset, victim->bytes.data(), victim->bytes.size(), got))
+    if (!readAt(m_fd, recordOffset(recno), victim->bytes.data(), victim->bytes.size(), got))
         return false;
     victim->first = recno;
     victim->count = static_cast<std::uint32_t>(got / size_t(m_recordLength));
@@ -405,8 +409,7 @@ bool Table::writeRecord(std::uint32_t recno, const char *bytes, std::string &err
         error = "record " + std::to_string(recno) + " does not exist";
         return false;
     }
-    const std::uint64_t offset = m_headerLength + std::uint64_t(recno - 1) * std::uint64_t(m_recordLength);
-    if (!writeAt(m_fd, offset, bytes, size_t(m_recordLength))) {
+    if (!writeAt(m_fd, recordOffset(recno), bytes, size_t(m_recordLength))) {
         error = systemError("cannot write " + m_path);
         return false;
     }
@@ -430,8 +433,7 @@ bool Table::appendRecord(const char *bytes, std::string &error)
     }
     std::string block(bytes, size_t(m_recordLength));
     block += kEndOfFile;
-    const std::uint64_t offset = m_headerLength + std::uint64_t(m_count) * std::uint64_t(m_recordLength);
-    if (!writeAt(m_fd, offset, block.data(), block.size())) {
+    if (!writeAt(m_fd, recordOffset(m_count + 1), block.data(), block.size())) {
         error = systemError("cannot append to " + m_path);
         return false;
     }

@@ -70,6 +70,7 @@ private:
     Table() = default;
     bool parseHeader(const std::string &header, std::uint64_t fileSize, std::string &error);
     void buildNameTable();
+    std::uint64_t recordOffset(std::uint64_t recno) const;
     bool loadBlock(std::uint32_t recno);
     void loadSmallTable();
     bool writeHeader(std::string &error);
@@ -87,7 +88,7 @@ private:
     std::vector<Field> m_fields;
     int findField(std::string_view name) const;
 
-    static constexpr size_t kLookupSlots = 64;
+    static constexpr size_t kLookupSlots = 512; // room for the names a long run of reads asks for
     struct LookupCache {
         const char *data = nullptr;
         std::string name;

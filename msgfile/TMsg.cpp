@@ -19,6 +19,7 @@
 
 #include "platform/FileNames.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -42,19 +43,28 @@ std::string fitDigits(double number, int decimals, std::size_t digits)
     const double magnitude = std::fabs(number); // also turns -0.0 into 0, which prints no "-"
     if (std::isinf(magnitude))
         return std::string(digits, '9');
-    std::string text(kMaxIntegerDigits + 2 + static_cast<std::size_t>(decimals), '\0');
-    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                                         std::chars_format::fixed, decimals);
+    // Room for the integer digits of any double, the point and the decimals: on the stack
+    // for the few decimals fields have.
+    const std::size_t room = kMaxIntegerDigits + 2 + static_cast<std::size_t>(decimals);
+    char onStack[kMaxIntegerDigits + 2 + 16];
+    std::string onHeap;
+    char *text = onStack;
+    if (room > sizeof onStack) {
+        onHeap.resize(room);
+        text = onHeap.data();
+    }
+    const auto [end, ec] = std::to_chars(text, text + room, magnitude, std::chars_format::fixed, decimals);
     if (ec != std::errc())
         return std::string(digits, '9');
-    text.resize(static_cast<std::size_t>(end - text.data()));
-    std::erase(text, '.');
-    const std::size_t first = text.find_first_not_of('0');
-    text.erase(0, first == std::string::npos ? text.size() : first);
-    if (text.size() > digits)
+    std::string significant;
+    for (const char *p = text; p != end; ++p) {
+        if (*p != '.' && (*p != '0' || !significant.empty()))
+            significant += *p;
+    }
+    if (significant.size() > digits)
         return std::string(digits, '9');
-    text.insert(0, digits - text.size(), '0');
-    return text;
+    significant.insert(0, digits - significant.size(), '0');
+    return significant;
 }
 
 bool isDigit(char c)
@@ -119,11 +129,18 @@ TMsg::~TMsg()
 
 std::string TMsg::textField(std::string_view text, int width)
 {
-    if (width <= 0)
-        return {};
-    std::string field(text.substr(0, static_cast<std::size_t>(width)));
-    field.resize(static_cast<std::size_t>(width), ' ');
+    std::string field;
+    appendTextField(field, text, width);
     return field;
+}
+
+void TMsg::appendTextField(std::string &out, std::string_view text, int width)
+{
+    if (width <= 0)
+        return;
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width));
+    out.append(text.substr(0, n));
+    out.append(static_cast<std::size_t>(width) - n, ' ');
 }
 
 std::string TMsg::countField(int width, double number)

@@ -53,6 +53,7 @@ public:
 
     // The three field encodings, for callers that build a field in memory.
     static std::string textField(std::string_view text, int width);
+    static void appendTextField(std::string &out, std::string_view text, int width);
     static std::string countField(int width, double number);
     static std::string signedField(int intDigits, int decDigits, double number);
     // Decimal integer with optional leading blanks and sign; anything else gives 0.

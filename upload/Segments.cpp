@@ -271,7 +271,7 @@ std::string render(const Layout &layout, const std::vector<Value> &values)
         if (text != std::holds_alternative<std::string>(values[i]))
             throw std::logic_error(std::string(layout.name) + ": field " + std::to_string(i + 1) + " has a value of the wrong kind");
         if (text)
-            out += TMsg::textField(std::get<std::string>(values[i]), f.width);
+            TMsg::appendTextField(out, std::get<std::string>(values[i]), f.width);
         else if (f.enc == Enc::Count)
             out += TMsg::countField(f.width, std::get<double>(values[i]));
         else
@@ -291,7 +291,7 @@ Builder &Builder::literal(std::string_view text)
 
 Builder &Builder::text(std::string_view value, int width)
 {
-    m_bytes += TMsg::textField(value, width);
+    TMsg::appendTextField(m_bytes, value, width);
     return *this;
 }
 

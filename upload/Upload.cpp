@@ -133,17 +133,14 @@ int TUpload::BuildFile(QWidget *window, const std::string &manifest, std::string
         return kNoShipmentTable;
     }
 
-    // First pass: how many shipments, and where the first one is.
-    long count = 0;
-    long first = 0;
+    // The shipments of the file, chosen once: the *AA before them gives their count.
+    std::vector<long> shipments;
     std::string lastTrack = kNoTrack;
     for (int rc = d4top(m_ship); rc == r4success; rc = d4skip(m_ship, 1)) {
-        if (selected(lastTrack)) {
-            if (count++ == 0)
-                first = d4recNo(m_ship);
-        }
+        if (selected(lastTrack))
+            shipments.push_back(d4recNo(m_ship));
     }
-    if (count == 0) {
+    if (shipments.empty()) {
         closeTables();
         return 0;
     }
@@ -151,7 +148,7 @@ int TUpload::BuildFile(QWidget *window, const std::string &manifest, std::string
     const std::string seq = Trim(sequence);
     const std::string dir = joinPath(programDirectory(), "pld");
     const std::string path = joinPath(dir, "pld" + seq + ".txt");
-    if (!MakeDir(dir) || !writeFile(path, first, count, static_cast<long>(zep::atoi(seq)))) {
+    if (!MakeDir(dir) || !writeFile(path, shipments, static_cast<long>(zep::atoi(seq)))) {
         closeTables();
         message = "Cannot write " + path;
         return kPldNotWritten;
@@ -176,14 +173,16 @@ bool TUpload::openTables(const std::string &transDir, const std::string &day)
 {
     const std::string dangerous = dailyTable(transDir, 'D', day);
     const std::string commodity = dailyTable(transDir, 'M', day);
+    // The upload only reads these tables.
+    const Access read = Access::ReadOnly;
     if (!dangerous.empty())
-        m_dangerous = mOpen(m_session, dangerous, "SHIPMENTID");
+        m_dangerous = mOpen(m_session, dangerous, "SHIPMENTID", read);
     if (!commodity.empty())
-        m_commodity = mOpen(m_session, commodity, "LEADTRACKNO");
-    m_ship = mOpen(m_session, dailyTable(transDir, 'S', day), "TRACK");
-    m_invoice = mOpen(m_session, dailyTable(transDir, 'I', day), "SHIPMENTID");
-    m_package = mOpen(m_session, dailyTable(transDir, 'P', day), "SHIPMENTID");
-    m_shipper = mOpen(m_session, joinPath(m_settings.dataDir(), "shipper"), "Shipper_id");
+        m_commodity = mOpen(m_session, commodity, "LEADTRACKNO", read);
+    m_ship = mOpen(m_session, dailyTable(transDir, 'S', day), "TRACK", read);
+    m_invoice = mOpen(m_session, dailyTable(transDir, 'I', day), "SHIPMENTID", read);
+    m_package = mOpen(m_session, dailyTable(transDir, 'P', day), "SHIPMENTID", read);
+    m_shipper = mOpen(m_session, joinPath(m_settings.dataDir(), "shipper"), "Shipper_id", read);
     if (!m_references)
         m_references = std::make_unique<ReferenceTables>(m_session, m_settings.ratingDir());
     if (!m_services)
@@ -200,19 +199,22 @@ void TUpload::closeTables()
     m_pld.reset();
 }
 
-bool TUpload::writeFile(const std::string &path, long firstRecord, long count, long sequence)
+bool TUpload::writeFile(const std::string &path, const std::vector<long> &shipments, long sequence)
 {
     m_pld = std::make_unique<TMsg>(path, true, true);
     if (!m_pld->isOpen())
         return false;
-    d4go(m_ship, firstRecord);
+    d4go(m_ship, shipments.front());
     m_closeDate = fetch(m_ship, "CLOSEDATE");
     writeHeader(sequence, m_closeDate);
-    writeAA(count);
-    std::string lastTrack = kNoTrack;
-    for (int rc = r4success; rc == r4success; rc = d4skip(m_ship, 1)) {
-        if (selected(lastTrack))
+    writeAA(static_cast<long>(shipments.size()));
+    // The same walk in tag order as the choice, writing the rows it chose.
+    size_t next = 0;
+    for (int rc = r4success; rc == r4success && next < shipments.size(); rc = d4skip(m_ship, 1)) {
+        if (d4recNo(m_ship) == shipments[next]) {
+            ++next;
             writeShipment();
+        }
     }
     const bool ok = m_pld->Flush();
     m_pld.reset();

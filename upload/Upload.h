@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -70,7 +71,7 @@ private:
     bool selected(std::string &lastTrack);
     bool openTables(const std::string &transDir, const std::string &day);
     void closeTables();
-    bool writeFile(const std::string &path, long firstRecord, long count, long sequence);
+    bool writeFile(const std::string &path, const std::vector<long> &shipments, long sequence);
 
     // Segments of this file.
     void writeHeader(long sequence, const std::string &closeDate);

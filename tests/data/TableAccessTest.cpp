@@ -293,6 +293,24 @@ TEST_F(TableAccess, DamagedTablesOpenReadOnly)
     EXPECT_EQ(test::readFile(dir.file("PLDSTAT.DBF")), bytes);
 }
 
+TEST_F(TableAccess, TablesOpenedForReadingReadAsWritableOnesAndRefuseWrites)
+{
+    const std::string path = shipments();
+    DataTable *t = mOpen(*session, dir.file("s250101"), "TRACK", Access::ReadOnly);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(walk(t), (std::vector<long>{2, 4, 5, 3, 1}));
+    ASSERT_EQ(d4seek(t, "1Z0000000000000002"), r4success);
+    EXPECT_EQ(fetch(t, "name"), "Beta");
+    EXPECT_DOUBLE_EQ(dfetch(t, "WGT"), -1);
+
+    const std::string before = test::readFile(path);
+    EXPECT_EQ(replace(t, "NAME", "Delta"), e4noRecord);
+    EXPECT_NE(reported.back().message.find("read-only"), std::string::npos);
+    EXPECT_NE(d4appendBlank(t), r4success);
+    d4close(t);
+    EXPECT_EQ(test::readFile(path), before);
+}
+
 TEST(TagCatalogue, FindsTagsByTableNameWithoutRegardToCase)
 {
     const struct {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -327,6 +328,43 @@ TEST(DbfMemo, BadMemoReferencesAreRefusedClearly)
     EXPECT_NE(error.find("no block number"), std::string::npos) << error;
 }
 
+TEST(DbfTable, ReadOnlyTablesReadEveryRecordAcrossTheWholeFile)
+{
+    // Records of 13 bytes, some 6 MB: records straddle the edges of the read-ahead blocks,
+    // and more blocks are needed than are kept; reads jump back and forth.
+    TempDir dir;
+    std::string error;
+    const std::string path = dir.file("BIG.DBF");
+    ASSERT_TRUE(Table::create(path, {{"N", 'N', 12, 0}}, error)) << error;
+    std::string bytes = readFile(path);
+    bytes.pop_back(); // the end-of-file mark
+    const std::uint32_t count = 500000;
+    const Field number{"N", 'N', 1, 12, 0};
+    std::string rec(13, ' ');
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        ASSERT_TRUE(setNumber(rec.data(), number, i, error));
+        bytes += rec;
+    }
+    put(bytes, 4, count, 4);
+    writeFile(path, bytes + "\x1A");
+
+    auto reader = Table::open(path, Table::Mode::ReadOnly, error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_FALSE(reader->writable());
+    EXPECT_EQ(reader->recordCount(), count);
+    for (std::uint32_t r : {1u, 2u, 80660u, 80661u, 400000u, count, 3u, 250000u, count - 1})
+        EXPECT_EQ(numberValue(reader->record(r), number), r) << r;
+    EXPECT_EQ(reader->record(count + 1), nullptr);
+    std::uint32_t wrong = 0;
+    for (std::uint32_t r = 1; r <= count; ++r)
+        wrong += numberValue(reader->record(r), number) == r ? 0 : 1;
+    EXPECT_EQ(wrong, 0u);
+
+    // The reader cannot write.
+    EXPECT_FALSE(reader->writeRecord(1, rec.data(), error));
+    EXPECT_FALSE(reader->appendRecord(rec.data(), error));
+}
+
 // ---- field values ----
 
 Field field(char type, int length, int decimals = 0)
@@ -360,6 +398,24 @@ TEST(DbfField, ReadsStoredValues)
         const std::string rec = " " + c.stored;
         EXPECT_DOUBLE_EQ(numberValue(rec.data(), c.f), c.number) << c.f.type << " [" << c.stored << "]";
         EXPECT_EQ(logicalValue(rec.data(), c.f), c.logical) << c.f.type << " [" << c.stored << "]";
+    }
+}
+
+TEST(DbfField, NumbersReadAsTheCorrectlyRoundedValueOfTheirText)
+{
+    // Short decimals are read without from_chars; the value must be the same to the bit,
+    // including the longer texts and odd forms that still go through from_chars.
+    for (const std::string text : {"0.1", "-0.0", "0.3", "123456789012.345", "999999999999999",
+                                   "1234567890123456", "9007199254740993", "2.675", "-.5", "5.", "1.2.3",
+                                   "12-3", "0.000000000000001", "7e3", "-", ".", "  +12.5  "}) {
+        const Field f = field('C', static_cast<int>(text.size()));
+        const std::string rec = " " + text;
+        std::string_view digits = text;
+        digits.remove_prefix(std::min(digits.find_first_not_of(" +"), digits.size()));
+        double expected = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), expected, std::chars_format::fixed);
+        const double got = numberValue(rec.data(), f);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "[" << text << "] " << got << " " << expected;
     }
 }
 
