@@ -673,8 +673,9 @@ Answer DataCentre::adminState(const Params &, std::string_view)
 {
     QJsonArray installations;
     for (const auto &[mailbox, i] : m_store.installations()) {
+        const std::string &box = mailbox; // a structured binding cannot be captured before clang 16
         const auto files = std::count_if(m_store.receivedFiles().begin(), m_store.receivedFiles().end(),
-                                         [&mailbox](const ReceivedFile &f) { return f.mailbox == mailbox; });
+                                         [&box](const ReceivedFile &f) { return f.mailbox == box; });
         installations.append(QJsonObject{{"mailbox", json(mailbox)},
                                          {"shipper", json(i.shipper)},
                                          {"accessUser", json(i.accessUser)},
