@@ -44,8 +44,9 @@ const char *shortDecimal(const char *begin, const char *end, double &value)
     bool point = false;
     for (; p != end; ++p) {
         if (*p >= '0' && *p <= '9') {
+            if (++count > 15)
+                return nullptr; // longer numbers are for from_chars, before the digits overflow
             digits = digits * 10 + (*p - '0');
-            ++count;
             decimals += point ? 1 : 0;
         } else if (*p == '.' && !point) {
             point = true;
@@ -53,7 +54,7 @@ const char *shortDecimal(const char *begin, const char *end, double &value)
             break;
         }
     }
-    if (count == 0 || count > 15)
+    if (count == 0)
         return nullptr;
     const double magnitude = static_cast<double>(digits) / kPowers[decimals];
     value = negative ? -magnitude : magnitude;

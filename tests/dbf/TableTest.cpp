@@ -407,7 +407,7 @@ TEST(DbfField, NumbersReadAsTheCorrectlyRoundedValueOfTheirText)
     // including the longer texts and odd forms that still go through from_chars.
     for (const std::string text : {"0.1", "-0.0", "0.3", "123456789012.345", "999999999999999",
                                    "1234567890123456", "9007199254740993", "2.675", "-.5", "5.", "1.2.3",
-                                   "12-3", "0.000000000000001", "7e3", "-", ".", "  +12.5  "}) {
+                                   "12-3", "0.000000000000001", "444444444444444444444444444444.4", "7e3", "-", ".", "  +12.5  "}) {
         const Field f = field('C', static_cast<int>(text.size()));
         const std::string rec = " " + text;
         std::string_view digits = text;
