@@ -2,13 +2,19 @@
 // generator; for each, the time to build the day's PLD file (the send excluded: the link is
 // not connected, so the send returns at once), the peak memory of the process that builds it,
 // and, as the baseline measured in the same run, reading the day's tables and writing a file
-// of the PLD file's size with plain I/O. Also the start-up time of zepxmit to its first job.
+// of the PLD file's size with plain I/O. Then, apart, the send: the installation is
+// commissioned by zepxmit at the reference data centre on 127.0.0.1, and the build is run
+// again with the link connected; the send is what that run takes beyond the build. Also the
+// start-up time of zepxmit to its first job.
 //
 //   zep_upload_bench --workdir DIR [--sizes 1000,10000,100000] [--runs N]
 #include "data/DemoData.h"
 #include "data/SystemSettings.h"
 #include "data/TableAccess.h"
+#include "link/Exchange.h"
+#include "link/LinkSettings.h"
 #include "platform/FileNames.h"
+#include "platform/IniFile.h"
 #include "upload/Upload.h"
 
 #include <QCoreApplication>
@@ -75,8 +81,9 @@ Manifest firstManifest(zep::DataSession &session, const std::string &dataDir)
     return m;
 }
 
-// Builds the first manifest's file in this process (called in a child process).
-BuildFigures buildInThisProcess(const std::string &dir)
+// Builds the first manifest's file in this process (called in a child process); with
+// `send`, the link is connected first, so that the file is also sent.
+BuildFigures buildInThisProcess(const std::string &dir, bool send)
 {
     setenv("ZEPXMIT_HOME", dir.c_str(), 1);
     setenv("ZEP_REGISTRY", zep::joinPath(dir, "registry.ini").c_str(), 1);
@@ -90,8 +97,17 @@ BuildFigures buildInThisProcess(const std::string &dir)
     zep::TSystemSettings settings(zep::joinPath(dir, "NORVANEX.INI"), true, *session);
     zep::TSystemSettings::setInstance(&settings);
     const Manifest m = firstManifest(*session, settings.dataDir());
-
     BuildFigures f;
+    if (send) {
+        zep::CreateLinkComponents(nullptr);
+        std::string message;
+        if (!zep::ConnectDataCentre(message)) {
+            std::fprintf(stderr, "cannot connect: %s\n", message.c_str());
+            f.result = -1001;
+            return f;
+        }
+    }
+
     const double cpuStart = cpuSecondsOfProcess();
     const Clock::time_point start = Clock::now();
     {
@@ -120,7 +136,7 @@ BuildFigures build(const std::string &dir)
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        const BuildFigures f = buildInThisProcess(dir);
+        const BuildFigures f = buildInThisProcess(dir, false);
         if (write(channel[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f))
             _exit(1);
         _exit(0);
@@ -159,6 +175,56 @@ double baseline(const std::string &dir, long long bytes)
     return seconds;
 }
 
+// Builds and sends in a new process of this program ("--send DIR"), which prints the figures;
+// a forked process would share the Qt application this one has by then.
+BuildFigures buildAndSend(const QString &self, const std::string &dir)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(self, {"--send", QString::fromStdString(dir)});
+    BuildFigures f;
+    f.result = -1000;
+    if (p.waitForFinished(600000)) {
+        const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() == 3) {
+            f.seconds = figures[0].toDouble();
+            f.result = figures[1].toInt();
+            f.pldBytes = figures[2].toLongLong();
+        }
+    }
+    return f;
+}
+
+// The reference data centre on 127.0.0.1 (an ephemeral port), its store in `storeDir`; its
+// address, or empty when it did not start.
+std::string startDataCentre(QProcess &dc, const std::string &storeDir)
+{
+    dc.start(ZEP_DATACENTRE, {"--listen", "127.0.0.1:0", "--store", QString::fromStdString(storeDir)});
+    QByteArray line;
+    while (dc.waitForStarted(10000) && !line.contains('\n') && dc.waitForReadyRead(10000))
+        line += dc.readAllStandardOutput();
+    const QByteArray prefix = "listening on ";
+    const int at = line.indexOf(prefix);
+    return at < 0 ? std::string() : line.mid(at + prefix.size()).trimmed().toStdString();
+}
+
+// Points the installation at the data centre and commissions it there with zepxmit /C.
+bool commission(const std::string &dir, const std::string &url)
+{
+    if (!zep::IniFile(zep::joinPath(dir, "registry.ini")).writeString("ZEPlinkHTTP", "URL", url))
+        return false;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEPXMIT_HOME", QString::fromStdString(dir));
+    env.insert("ZEP_REGISTRY", QString::fromStdString(zep::joinPath(dir, "registry.ini")));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    fs::remove(zep::joinPath(dir, "success.txt"));
+    p.start(ZEPXMIT, {"/C"});
+    return p.waitForFinished(60000) && fs::exists(zep::joinPath(dir, "success.txt"));
+}
+
 double startup(const std::string &dir, int runs)
 {
     std::vector<double> times;
@@ -183,6 +249,11 @@ double startup(const std::string &dir, int runs)
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--send") == 0) {
+        const BuildFigures f = buildInThisProcess(argv[2], true);
+        std::printf("%.6f %d %lld\n", f.seconds, f.result, f.pldBytes);
+        return 0;
+    }
     std::string workdir = "bench-data";
     std::vector<int> sizes = {1000, 10000, 100000};
     int runs = 5;
@@ -203,6 +274,7 @@ int main(int argc, char **argv)
     std::printf("%-10s %10s %10s %10s %8s %10s %12s\n", "shipments", "build s", "build cpu", "base s", "ratio",
                 "peak MiB", "PLD bytes");
     std::string smallest;
+    std::vector<std::pair<std::string, BuildFigures>> built;
     for (int size : sizes) {
         const std::string dir = zep::joinPath(workdir, "upload-" + std::to_string(size));
         if (!fs::exists(zep::joinPath(dir, "NORVANEX.INI"))) {
@@ -226,12 +298,41 @@ int main(int argc, char **argv)
         std::printf("%-10d %10.3f %10.3f %10.3f %7.2fx %10.1f %12lld%s\n", size, f.seconds, f.cpuSeconds, base,
                     base > 0 ? f.seconds / base : 0.0, static_cast<double>(f.peakKiB) / 1024.0, f.pldBytes,
                     f.result == -9 ? "" : "  (unexpected result)");
+        built.emplace_back(dir, f);
     }
+
+    int qargc = 1;
+    char name[] = "zep_upload_bench";
+    char *qargv[] = {name, nullptr};
+    QCoreApplication app(qargc, qargv);
+    const QString self = QString::fromLocal8Bit(argv[0]);
+
+    // The send through the link to the reference data centre, apart from the build.
+    const std::string store = zep::joinPath(workdir, "dc-store");
+    fs::remove_all(store);
+    fs::create_directories(store);
+    QProcess dc;
+    const std::string url = startDataCentre(dc, store);
+    if (url.empty()) {
+        std::fprintf(stderr, "the reference data centre did not start: no send figures\n");
+    } else {
+        std::printf("\n%-10s %12s %10s %10s\n", "shipments", "build+send s", "send s", "MB/s");
+        for (const auto &[dir, buildOnly] : built) {
+            if (!commission(dir, url)) {
+                std::fprintf(stderr, "cannot commission %s at %s\n", dir.c_str(), url.c_str());
+                continue;
+            }
+            const BuildFigures f = buildAndSend(self, dir);
+            const double send = f.seconds - buildOnly.seconds;
+            std::printf("%-10s %12.3f %10.3f %10.1f%s\n", fs::path(dir).filename().c_str() + 7, f.seconds, send,
+                        send > 0 ? static_cast<double>(f.pldBytes) / 1e6 / send : 0.0,
+                        f.result == 0 ? "" : "  (not sent)");
+        }
+        dc.terminate();
+        dc.waitForFinished(5000);
+    }
+
     if (!smallest.empty()) {
-        int qargc = 1;
-        char name[] = "zep_upload_bench";
-        char *qargv[] = {name, nullptr};
-        QCoreApplication app(qargc, qargv);
         std::printf("\nstart-up of zepxmit to its first job (500 ms timer excluded), median of %d: %.0f ms\n", runs,
                     startup(smallest, runs) * 1000.0);
     }
