@@ -97,25 +97,9 @@ bool controlsEnabled(const TfrmMain &w)
     return enabled;
 }
 
-std::string takeStatus(const Shop &shop, const char *name)
-{
-    const std::string text = readFile(shop.file(name));
-    fs::remove(shop.file(name));
-    return text;
-}
-
 qint64 stateCount(Shop &shop, const char *name)
 {
     return shop.state()[name].toInteger();
-}
-
-std::string booksGiven(Shop &shop, const std::string &account)
-{
-    for (const QJsonValue &b : shop.state()["shippers"].toArray()) {
-        if (b["account"].toString().toStdString() == account && !b["refused"].toBool())
-            return std::to_string(b["book1"].toInteger()) + "/" + std::to_string(b["book2"].toInteger());
-    }
-    return {};
 }
 
 bool everyManifestSent(const Shop &shop)
@@ -165,7 +149,7 @@ TEST(Menu, EveryItemRunsItsJobAndGivesTheControlsBack)
         } items[] = {
             {"mnuCommission", nullptr, nullptr,
              [&] {
-                 EXPECT_EQ(takeStatus(shop, "success.txt"), "Success\r\n");
+                 EXPECT_EQ(shop.takeStatus("success.txt"), "Success\r\n");
                  EXPECT_EQ(p.main.titleText().toStdString(),
                            shop.text("Commissioning Successful", "Mise en service réussie"));
                  EXPECT_EQ(shop.state()["installations"].toArray().size(), mailboxes);
@@ -180,17 +164,17 @@ TEST(Menu, EveryItemRunsItsJobAndGivesTheControlsBack)
              }},
             {"mnuAddShipper", [&] { added = shop.addShipper("E55555"); }, nullptr,
              [&] {
-                 EXPECT_EQ(takeStatus(shop, "success.txt"), "Success\r\n");
+                 EXPECT_EQ(shop.takeStatus("success.txt"), "Success\r\n");
                  EXPECT_EQ(p.main.titleText().toStdString(),
                            shop.text("Add shippers successful...", "Ajout d'expéditeurs additionnels réussi..."));
-                 EXPECT_FALSE(booksGiven(shop, "E55555").empty());
+                 EXPECT_FALSE(shop.booksGiven("E55555").empty());
              }},
             {"mnuMailCheck", nullptr, nullptr,
              [&] {
                  EXPECT_EQ(p.main.titleText(), "Mail Check Complete");
                  EXPECT_EQ(test::fieldOf(shop.file("SHIPPER.DBF"), added, "BOOK1") + "/"
                                + test::fieldOf(shop.file("SHIPPER.DBF"), added, "BOOK2"),
-                           booksGiven(shop, "E55555"));
+                           shop.booksGiven("E55555"));
                  EXPECT_FALSE(fs::exists(shop.file("success.txt"))); // only the switch writes one
              }},
             {"mnuSendConfig", nullptr, nullptr,

@@ -4,6 +4,7 @@
 #include "data/TableAccess.h"
 #include "platform/IniFile.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -168,6 +169,22 @@ std::map<std::string, std::string> Shop::snapshot() const
             files[name] = readFile(entry.path().string());
     }
     return files;
+}
+
+std::string Shop::takeStatus(const char *name) const
+{
+    const std::string text = readFile(file(name));
+    std::filesystem::remove(file(name));
+    return text;
+}
+
+std::string Shop::booksGiven(const std::string &account)
+{
+    for (const QJsonValue &b : state()["shippers"].toArray()) {
+        if (b["account"].toString().toStdString() == account && !b["refused"].toBool())
+            return std::to_string(b["book1"].toInteger()) + "/" + std::to_string(b["book2"].toInteger());
+    }
+    return {};
 }
 
 } // namespace zep::test

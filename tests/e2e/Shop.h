@@ -71,6 +71,11 @@ public:
     bool addDay(int daysFromToday) const;
     // Writes the registry value that chooses the web pickup for /P ("y" exactly).
     bool setPickupValue(const std::string &value) const;
+    // The text of a status file of the installation, which is then removed so that the next
+    // job's outcome is its own.
+    std::string takeStatus(const char *name) const;
+    // The book numbers the data centre gave an account, "BOOK1/BOOK2"; empty when none.
+    std::string booksGiven(const std::string &account);
     // Every file of the installation and its bytes, but NORVANEX.INI (every start records the
     // registry's mailbox there).
     std::map<std::string, std::string> snapshot() const;

@@ -59,30 +59,12 @@ Outcome runJob(const Shop &shop, const char *job)
     return r;
 }
 
-// The status file's text, which is then removed so that the next job's outcome is its own.
-std::string takeStatus(const Shop &shop, const char *name)
-{
-    const std::string text = readFile(shop.file(name));
-    fs::remove(shop.file(name));
-    return text;
-}
-
 int mailboxesWithFiles(Shop &shop)
 {
     int n = 0;
     for (const QJsonValue &i : shop.state()["installations"].toArray())
         n += i["files"].toInteger() > 0 ? 1 : 0;
     return n;
-}
-
-// The book numbers the data centre gave an account, "BOOK1/BOOK2"; empty when none.
-std::string booksGiven(Shop &shop, const std::string &account)
-{
-    for (const QJsonValue &b : shop.state()["shippers"].toArray()) {
-        if (b["account"].toString().toStdString() == account && !b["refused"].toBool())
-            return std::to_string(b["book1"].toInteger()) + "/" + std::to_string(b["book2"].toInteger());
-    }
-    return {};
 }
 
 TEST(Switches, AShopsDayFromCommissioningToThePickup)
@@ -94,7 +76,7 @@ TEST(Switches, AShopsDayFromCommissioningToThePickup)
         const int mailboxes = flavour.alternateHost ? 2 : 1; // the alternate host: one per NACB record
 
         Outcome r = runJob(shop, "/C");
-        EXPECT_EQ(takeStatus(shop, "success.txt"), "Success\r\n") << r.err;
+        EXPECT_EQ(shop.takeStatus("success.txt"), "Success\r\n") << r.err;
         EXPECT_TRUE(said(r, shop.text("Commissioning Successful", "Mise en service réussie"))) << r.err;
         EXPECT_EQ(shop.state()["installations"].toArray().size(), mailboxes);
 
@@ -106,15 +88,15 @@ TEST(Switches, AShopsDayFromCommissioningToThePickup)
         // An added shipper: its request reaches the data centre, its books come with the mail.
         const long added = shop.addShipper("E55555");
         r = runJob(shop, "/S");
-        EXPECT_EQ(takeStatus(shop, "success.txt"), "Success\r\n") << r.err;
+        EXPECT_EQ(shop.takeStatus("success.txt"), "Success\r\n") << r.err;
         EXPECT_TRUE(said(r, shop.text("Add shippers successful...", "Ajout d'expéditeurs additionnels réussi...")))
             << r.err;
-        const std::string books = booksGiven(shop, "E55555");
+        const std::string books = shop.booksGiven("E55555");
         EXPECT_FALSE(books.empty());
         EXPECT_EQ(test::fieldOf(shop.file("SHIPPER.DBF"), added, "COMMD"), "T");
 
         r = runJob(shop, "/B");
-        EXPECT_EQ(takeStatus(shop, "success.txt"), "Got all books\r\n") << r.err;
+        EXPECT_EQ(shop.takeStatus("success.txt"), "Got all books\r\n") << r.err;
         EXPECT_EQ(test::fieldOf(shop.file("SHIPPER.DBF"), added, "BOOK1") + "/"
                       + test::fieldOf(shop.file("SHIPPER.DBF"), added, "BOOK2"),
                   books);
