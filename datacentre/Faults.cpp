@@ -49,24 +49,24 @@ bool parseFaultCode(std::string_view text, Fault &fault, std::string &error)
     return true;
 }
 
-bool parseFaultOption(std::string_view spec, Operation &op, Fault &fault, std::string &error)
+bool parseFaultOption(std::string_view option, Operation &op, Fault &fault, std::string &error)
 {
-    const std::size_t equals = spec.find('=');
+    const std::size_t equals = option.find('=');
     if (equals == std::string_view::npos) {
-        error = "--fail needs OP=CODE[:COUNT]: \"" + std::string(spec) + "\"";
+        error = "--fail needs OP=CODE[:COUNT]: \"" + std::string(option) + "\"";
         return false;
     }
-    const auto parsedOp = operationFromName(spec.substr(0, equals));
+    const auto parsedOp = operationFromName(option.substr(0, equals));
     if (!parsedOp) {
-        error = "--fail: unknown operation \"" + std::string(spec.substr(0, equals)) + "\"";
+        error = "--fail: unknown operation \"" + std::string(option.substr(0, equals)) + "\"";
         return false;
     }
-    std::string_view rest = spec.substr(equals + 1);
+    std::string_view rest = option.substr(equals + 1);
     const std::size_t colon = rest.find(':');
     if (colon != std::string_view::npos) {
         long long count = 0;
         if (!parseInteger(rest.substr(colon + 1), 1, 1000000, count)) {
-            error = "--fail: the count must be a number from 1 to 1000000: \"" + std::string(spec) + "\"";
+            error = "--fail: the count must be a number from 1 to 1000000: \"" + std::string(option) + "\"";
             return false;
         }
         fault.count = static_cast<int>(count);

@@ -41,7 +41,7 @@ private:
 // "CODE": a protocol error code (1 to 99999), "timeout" or "drop"; false with the reason.
 bool parseFaultCode(std::string_view text, Fault &fault, std::string &error);
 // "OP=CODE[:COUNT]", the form of the --fail option.
-bool parseFaultOption(std::string_view spec, Operation &op, Fault &fault, std::string &error);
+bool parseFaultOption(std::string_view option, Operation &op, Fault &fault, std::string &error);
 // The answer a fault gives to a call of `op`.
 Answer faultAnswer(Operation op, const Fault &fault);
 

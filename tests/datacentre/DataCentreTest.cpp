@@ -518,7 +518,7 @@ TEST_F(DataCentreTest, InjectedFaultsApplyToTheNextCallsOfTheirOperation)
 TEST(FaultOption, ParsesOperationCodeAndCount)
 {
     struct Case {
-        const char *spec;
+        const char *text;
         bool ok;
         Operation op;
         Fault::Kind kind;
@@ -538,15 +538,15 @@ TEST(FaultOption, ParsesOperationCodeAndCount)
         Operation op{};
         Fault fault;
         std::string error;
-        ASSERT_EQ(parseFaultOption(c.spec, op, fault, error), c.ok) << c.spec;
+        ASSERT_EQ(parseFaultOption(c.text, op, fault, error), c.ok) << c.text;
         if (!c.ok) {
-            EXPECT_FALSE(error.empty()) << c.spec;
+            EXPECT_FALSE(error.empty()) << c.text;
             continue;
         }
-        EXPECT_EQ(op, c.op) << c.spec;
-        EXPECT_EQ(fault.kind, c.kind) << c.spec;
-        EXPECT_EQ(fault.code, c.code) << c.spec;
-        EXPECT_EQ(fault.count, c.count) << c.spec;
+        EXPECT_EQ(op, c.op) << c.text;
+        EXPECT_EQ(fault.kind, c.kind) << c.text;
+        EXPECT_EQ(fault.code, c.code) << c.text;
+        EXPECT_EQ(fault.count, c.count) << c.text;
     }
 }
 
