@@ -186,10 +186,11 @@ BuildFigures buildAndSend(const QString &self, const std::string &dir)
     f.result = -1000;
     if (p.waitForFinished(600000)) {
         const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
-        if (figures.size() == 3) {
+        if (figures.size() == 4) {
             f.seconds = figures[0].toDouble();
             f.result = figures[1].toInt();
             f.pldBytes = figures[2].toLongLong();
+            f.peakKiB = figures[3].toLong();
         }
     }
     return f;
@@ -251,7 +252,7 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--send") == 0) {
         const BuildFigures f = buildInThisProcess(argv[2], true);
-        std::printf("%.6f %d %lld\n", f.seconds, f.result, f.pldBytes);
+        std::printf("%.6f %d %lld %ld\n", f.seconds, f.result, f.pldBytes, f.peakKiB);
         return 0;
     }
     std::string workdir = "bench-data";
@@ -316,7 +317,7 @@ int main(int argc, char **argv)
     if (url.empty()) {
         std::fprintf(stderr, "the reference data centre did not start: no send figures\n");
     } else {
-        std::printf("\n%-10s %12s %10s %10s\n", "shipments", "build+send s", "send s", "MB/s");
+        std::printf("\n%-10s %12s %10s %10s %10s\n", "shipments", "build+send s", "send s", "MB/s", "peak MiB");
         for (const auto &[dir, buildOnly] : built) {
             if (!commission(dir, url)) {
                 std::fprintf(stderr, "cannot commission %s at %s\n", dir.c_str(), url.c_str());
@@ -324,9 +325,9 @@ int main(int argc, char **argv)
             }
             const BuildFigures f = buildAndSend(self, dir);
             const double send = f.seconds - buildOnly.seconds;
-            std::printf("%-10s %12.3f %10.3f %10.1f%s\n", fs::path(dir).filename().c_str() + 7, f.seconds, send,
+            std::printf("%-10s %12.3f %10.3f %10.1f %10.1f%s\n", fs::path(dir).filename().c_str() + 7, f.seconds, send,
                         send > 0 ? static_cast<double>(f.pldBytes) / 1e6 / send : 0.0,
-                        f.result == 0 ? "" : "  (not sent)");
+                        static_cast<double>(f.peakKiB) / 1024.0, f.result == 0 ? "" : "  (not sent)");
         }
         dc.terminate();
         dc.waitForFinished(5000);

@@ -16,7 +16,7 @@ namespace zep::dc {
 class HttpFront {
 public:
     // Requests (headers and body) above this many bytes are refused with 413.
-    static constexpr qint64 kMaxRequestBytes = (64LL << 20) + (64 << 10);
+    static constexpr qint64 kMaxRequestBytes = (256LL << 20) + (64 << 10); // a PLD file of 100,000 shipments is some 200 MB
 
     explicit HttpFront(DataCentre &core);
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QBuffer>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -200,10 +201,28 @@ void TZEPlinkHTTP::log(const std::string &line) const
 TZEPlinkHTTP::Answer TZEPlinkHTTP::post(const char *path, Headers headers, const QByteArray &body, Source source,
                                         int timeoutSeconds)
 {
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    return post(path, std::move(headers), buffer, body.size(), source, timeoutSeconds);
+}
+
+TZEPlinkHTTP::Answer TZEPlinkHTTP::postFile(const char *path, Headers headers, const std::string &file, Source source)
+{
+    QFile body(QString::fromStdString(resolvePath(file)));
+    if (!body.open(QIODevice::ReadOnly))
+        fail(Source::Http2, kFileError, "Cannot read " + file);
+    return post(path, std::move(headers), body, body.size(), source);
+}
+
+TZEPlinkHTTP::Answer TZEPlinkHTTP::post(const char *path, Headers headers, QIODevice &body, qint64 size,
+                                        Source source, int timeoutSeconds)
+{
     if (m_baseUrl.empty())
         fail(source, kNoAddress, "No data centre address is set (URL in the link settings)");
     QNetworkRequest request(QUrl(QString::fromStdString(m_baseUrl) + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+    request.setHeader(QNetworkRequest::ContentLengthHeader, size);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout((timeoutSeconds > 0 ? timeoutSeconds : m_settings.transferTimeout) * 1000);
     if (!m_user.empty() || !m_password.empty())
@@ -213,14 +232,14 @@ TZEPlinkHTTP::Answer TZEPlinkHTTP::post(const char *path, Headers headers, const
         request.setRawHeader(name, value);
         logged += " " + name.toStdString() + "=" + (secret(name) ? std::string("***") : toStd(value));
     }
-    log(logged + " (" + std::to_string(body.size()) + " bytes)");
+    log(logged + " (" + std::to_string(size) + " bytes)");
     if (!m_settings.caFile.empty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(QSslCertificate::fromPath(QString::fromStdString(m_settings.caFile)));
         request.setSslConfiguration(tls);
     }
 
-    QNetworkReply *reply = m_manager->post(request, body);
+    QNetworkReply *reply = m_manager->post(request, &body);
     QEventLoop loop;
     bool tooLarge = false;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -263,8 +282,8 @@ TZEPlinkHTTP::Answer TZEPlinkHTTP::post(const char *path, Headers headers, const
             fail(source, kMalformed, "Malformed answer from the data centre (HTTP status " + std::to_string(status) + ")");
         fail(source, value, toStd(answer.body.left(kMaxErrorText)));
     }
-    if (!body.isEmpty())
-        progress("Sent", 5, body.size(), body.size());
+    if (size > 0)
+        progress("Sent", 5, size, size);
     progress("Received", 7, answer.body.size(), answer.body.size());
     log("  answered: " + std::to_string(answer.body.size()) + " bytes");
     return answer;
@@ -444,24 +463,22 @@ void TZEPlinkHTTP::SendFile(const std::string &path, int, const std::string &mai
                             const std::string &sequence, int)
 {
     requireConnected();
-    const QByteArray file = readFile(path);
     Headers headers = mailboxHeaders(mailboxId);
     headers.append({"X-Zep-Reference", encode(reference)});
     headers.append({"X-Zep-Sequence", encode(sequence)});
     headers.append({"X-Zep-File-Name", encode(baseName(path))});
-    post("/zep/send-file", headers, file, Source::Http2);
+    postFile("/zep/send-file", headers, path, Source::Http2);
 }
 
 void TZEPlinkHTTP::SendMessageFile(int kind, const std::string &path, const std::string &messageName,
                                    const std::string &mailboxId, int, int, const std::string &messageClass)
 {
     requireConnected();
-    const QByteArray file = readFile(path);
     Headers headers = mailboxHeaders(mailboxId);
     headers.append({"X-Zep-Message-Name", encode(messageName)});
     headers.append({"X-Zep-Message-Class", encode(messageClass)});
     headers.append({"X-Zep-Kind", QByteArray::number(kind)});
-    post("/zep/send-message", headers, file, Source::Http2);
+    postFile("/zep/send-message", headers, path, Source::Http2);
 }
 
 void TZEPlinkHTTP::ListMail(int, int, int, int, int &count, std::string &headerBase)

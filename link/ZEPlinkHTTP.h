@@ -99,6 +99,12 @@ private:
     void clearError(Source source);
     void requireConnected();
     Answer post(const char *path, Headers headers, const QByteArray &body, Source source, int timeoutSeconds = 0);
+    // As post, with the body read from `body` (open for reading, `size` bytes) as it is sent.
+    Answer post(const char *path, Headers headers, QIODevice &body, qint64 size, Source source,
+                int timeoutSeconds = 0);
+    // Posts a file of ours, read from the disk as it is sent: a day's PLD file can be some
+    // hundred megabytes.
+    Answer postFile(const char *path, Headers headers, const std::string &file, Source source);
     Headers mailboxHeaders(const std::string &mailbox) const;
     QByteArray readFile(const std::string &path);
     std::string spoolFile(const char *stem, const char *suffix, const QByteArray &bytes);

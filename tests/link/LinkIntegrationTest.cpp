@@ -234,6 +234,12 @@ TEST_F(Link, PldFilesAreAcceptedOnceAndItsFaultsReported)
     writeFile(dir.file("pld14.txt"), pldFile(LinkMailboxId(), 14, {"1Z999AA10000000002"}));
     EXPECT_EQ(SendPLDFile(nullptr, "A111", dir.file("pld14.txt"), "14", "20250101", 0, 0, message), 5001);
     EXPECT_EQ(commissioned, 1);
+
+    // A file that cannot be read is named, and nothing reaches the data centre.
+    const QByteArray before = dc.state();
+    EXPECT_EQ(SendPLDFile(nullptr, "A111", dir.file("pld15.txt"), "15", "20250101", 0, 0, message), 1006);
+    EXPECT_NE(message.find("pld15.txt"), std::string::npos) << message;
+    EXPECT_EQ(dc.state(), before);
 }
 
 TEST_F(Link, TheMailboxLoopReceivesAppliesAndAcknowledges)
