@@ -133,7 +133,7 @@ private:
     void writeCommodities();
     void writeInvoice();
 
-    // Special records.
+    // Handling records: ISC, return-label payers, dry ice, dangerous goods.
     void writeIscTypes();
     void writeReturnPayers();
     void writeDryIce();

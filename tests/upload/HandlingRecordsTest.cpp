@@ -12,7 +12,7 @@ using test::Fields;
 using test::sameBytes;
 using test::with;
 
-class SpecialRecords : public test::PldFiles {};
+class HandlingRecords : public test::PldFiles {};
 
 // The C numeric locale for its lifetime: the dry-ice weight is written with the process
 // locale's decimal separator, and Qt's application object takes that locale from the
@@ -34,7 +34,7 @@ Fields dangerous(int id, int number, const Fields &fields)
     return with(fields, {{"SHIPMENTID", std::to_string(id)}, {"PKG_NO", std::to_string(number)}});
 }
 
-TEST_F(SpecialRecords, DryIceAndDangerousGoods)
+TEST_F(HandlingRecords, DryIceAndDangerousGoods)
 {
     std::string description;
     for (int i = 0; i < 3; ++i)
@@ -111,7 +111,7 @@ TEST_F(SpecialRecords, DryIceAndDangerousGoods)
     EXPECT_TRUE(sameBytes(upload(day), test::goldenFile("dangerous-goods.pld")));
 }
 
-TEST_F(SpecialRecords, IscTypesArePairsOfAdjacentLetters)
+TEST_F(HandlingRecords, IscTypesArePairsOfAdjacentLetters)
 {
     const std::vector<Fields> rows = {with(shipment("1ZA111110100000956", 1901), {{"ISC_TYPES", "SDSX"}}),
                                       with(shipment("1ZA111110100000967", 1902), {{"ISC_TYPES", "pr,ab,xy"}})};
