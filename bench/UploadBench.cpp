@@ -209,18 +209,24 @@ std::string startDataCentre(QProcess &dc, const std::string &storeDir)
     return at < 0 ? std::string() : line.mid(at + prefix.size()).trimmed().toStdString();
 }
 
-// Points the installation at the data centre and commissions it there with zepxmit /C.
-bool commission(const std::string &dir, const std::string &url)
+// Sets up a run of zepxmit over the installation in `dir`, off screen, as a host starts it.
+void overInstallation(QProcess &p, const std::string &dir)
 {
-    if (!zep::IniFile(zep::joinPath(dir, "registry.ini")).writeString("ZEPlinkHTTP", "URL", url))
-        return false;
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZEPXMIT_HOME", QString::fromStdString(dir));
     env.insert("ZEP_REGISTRY", QString::fromStdString(zep::joinPath(dir, "registry.ini")));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+// Points the installation at the data centre and commissions it there with zepxmit /C.
+bool commission(const std::string &dir, const std::string &url)
+{
+    if (!zep::IniFile(zep::joinPath(dir, "registry.ini")).writeString("ZEPlinkHTTP", "URL", url))
+        return false;
+    QProcess p;
+    overInstallation(p, dir);
     fs::remove(zep::joinPath(dir, "success.txt"));
     p.start(ZEPXMIT, {"/C"});
     return p.waitForFinished(60000) && fs::exists(zep::joinPath(dir, "success.txt"));
@@ -231,12 +237,7 @@ double startup(const std::string &dir, int runs)
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZEPXMIT_HOME", QString::fromStdString(dir));
-        env.insert("ZEP_REGISTRY", QString::fromStdString(zep::joinPath(dir, "registry.ini")));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
+        overInstallation(p, dir);
         const Clock::time_point start = Clock::now();
         p.start(ZEPXMIT, {"/Q"});
         p.waitForFinished(30000);

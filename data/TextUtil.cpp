@@ -110,6 +110,16 @@ bool IsNumber(char c)
     return c >= '0' && c <= '9';
 }
 
+bool PlainText(std::string_view s, bool asName)
+{
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || (asName && (c == '/' || c == '\\')))
+            return false;
+    }
+    return true;
+}
+
 long long atoi(std::string_view s)
 {
     size_t i = 0;

@@ -20,6 +20,9 @@ std::string DeSpace(std::string_view s); // every blank removed
 std::string NumOnly(std::string_view s); // only the digits kept
 bool IsAlpha(char c);                    // an ASCII letter
 bool IsNumber(char c);                   // an ASCII digit
+// Text that holds no control character, so that it cannot break a line of a settings file;
+// `asName` also refuses a path separator ("/" or "\"), so that it never names a path.
+bool PlainText(std::string_view s, bool asName);
 // Leading blanks, an optional sign and the digits that follow; anything after them is
 // ignored; no digits give 0. Values beyond the 64-bit range are held at its ends.
 long long atoi(std::string_view s);

@@ -1,12 +1,13 @@
 #include "link/ZEPlinkHTTP.h"
 
+#include "data/TextUtil.h"
 #include "platform/FileNames.h"
 #include "platform/Registry.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
-#include <QBuffer>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -68,12 +69,7 @@ bool plainValue(const QByteArray &value, bool isName)
 {
     if (isName && (value == "." || value == ".."))
         return false;
-    for (char c : value) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || (isName && (c == '/' || c == '\\')))
-            return false;
-    }
-    return true;
+    return PlainText(std::string_view(value.constData(), static_cast<size_t>(value.size())), isName);
 }
 
 int transportCode(QNetworkReply::NetworkError error)

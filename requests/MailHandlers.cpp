@@ -37,12 +37,7 @@ bool storeErrorText(DataTable *shipper, const std::string &file)
 // or path separators.
 bool plainName(std::string_view name, bool isKey)
 {
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\')
-            return false;
-    }
-    return IniFile::storableName(name, isKey);
+    return PlainText(name, true) && IniFile::storableName(name, isKey);
 }
 
 bool stageUpdate(const std::string &file, const std::string &systemDir)

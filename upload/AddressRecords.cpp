@@ -15,6 +15,25 @@ namespace {
 constexpr const char *kVarious = "VARIOUS CONSIGNEES";
 constexpr const char *kCombined = "-COMBINED SHIPMENT";
 
+// What decides the bill-to and duty-payer records: who pays the freight (f) and the duties
+// (t), the destination (d) and origin (s) countries, whether the bill-to party is in the
+// destination country, and whether it is a return shipment.
+struct BillingFacts {
+    long f;
+    long t;
+    std::string d;
+    std::string s;
+    bool local;
+    bool rs;
+};
+
+BillingFacts billingFacts(DataTable *ship)
+{
+    const std::string destination = fetch(ship, "ST_COUNTRY");
+    return {optIfetch(ship, "BILL_FRT"), optIfetch(ship, "BILL_DT"), destination, fetch(ship, "SH_COUNTRY"),
+            fetch(ship, "BT_COUNTRY") == destination, lfetch(ship, "RS") > 0};
+}
+
 } // namespace
 
 void TUpload::writeAddress(const char *type, const Address &a)
@@ -224,12 +243,7 @@ void TUpload::setSoldToFlag()
 
 bool TUpload::writeBillTo()
 {
-    const long f = optIfetch(m_ship, "BILL_FRT");
-    const long t = optIfetch(m_ship, "BILL_DT");
-    const std::string d = fetch(m_ship, "ST_COUNTRY");
-    const std::string s = fetch(m_ship, "SH_COUNTRY");
-    const bool local = fetch(m_ship, "BT_COUNTRY") == d;
-    const bool rs = lfetch(m_ship, "RS") > 0;
+    const auto [f, t, d, s, local, rs] = billingFacts(m_ship);
     if (d == s || (f == 0 && t == 0))
         return f == 3 || fetch(m_ship, "BILL_OPT") == "TPB";
     const bool considered = f == 2 || f == 3 || (f == 1 && t == 3 && rs && local);
@@ -246,12 +260,7 @@ bool TUpload::writeBillTo()
 
 bool TUpload::writeDutyPayer()
 {
-    const long f = optIfetch(m_ship, "BILL_FRT");
-    const long t = optIfetch(m_ship, "BILL_DT");
-    const std::string d = fetch(m_ship, "ST_COUNTRY");
-    const std::string s = fetch(m_ship, "SH_COUNTRY");
-    const bool local = fetch(m_ship, "BT_COUNTRY") == d;
-    const bool rs = lfetch(m_ship, "RS") > 0;
+    const auto [f, t, d, s, local, rs] = billingFacts(m_ship);
     if (d == s || (f == 0 && t == 0))
         return false;
     const bool considered = t == 1 || t == 3 || (t == 0 && rs && local && m_references->sameCustomsUnion(s, d));
