@@ -8,6 +8,9 @@
 // start-up time of zepxmit to its first job.
 //
 //   zep_upload_bench --workdir DIR [--sizes 1000,10000,100000] [--runs N]
+//   zep_upload_bench --build DIR    one build over the installation in DIR, in this process
+//                                    (to run under a profiler); prints seconds, result, bytes
+//                                    and peak KiB
 #include "data/DemoData.h"
 #include "data/SystemSettings.h"
 #include "data/TableAccess.h"
@@ -251,8 +254,8 @@ double startup(const std::string &dir, int runs)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--send") == 0) {
-        const BuildFigures f = buildInThisProcess(argv[2], true);
+    if (argc == 3 && (std::strcmp(argv[1], "--send") == 0 || std::strcmp(argv[1], "--build") == 0)) {
+        const BuildFigures f = buildInThisProcess(argv[2], std::strcmp(argv[1], "--send") == 0);
         std::printf("%.6f %d %lld %ld\n", f.seconds, f.result, f.pldBytes, f.peakKiB);
         return 0;
     }

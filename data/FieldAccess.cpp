@@ -3,6 +3,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace zep {
 namespace {
@@ -21,9 +23,17 @@ constexpr char kPlain[129] =
 
 std::string_view trimRight(std::string_view s)
 {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
-        s.remove_suffix(1);
-    return s;
+    // Wide text fields are mostly blanks: those go eight at a time.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    size_t n = s.size();
+    for (std::uint64_t word = 0; n >= sizeof word; n -= sizeof word) {
+        std::memcpy(&word, s.data() + n - sizeof word, sizeof word);
+        if (word != kBlanks)
+            break;
+    }
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0'))
+        --n;
+    return s.substr(0, n);
 }
 
 std::string textOf(DataTable *t, const dbf::Field &f)

@@ -304,16 +304,34 @@ const Field *Table::field(std::string_view name) const
 
 int Table::fieldIndex(std::string_view name) const
 {
-    // Callers ask for the same names again and again, mostly as literals: a small cache by
-    // the name's address, confirmed by its bytes, spares the hash and the folded compare.
-    LookupCache &slot = m_lookups[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kLookupSlots];
-    if (slot.data == name.data() && slot.name == name)
+    // Callers ask for the same names again and again: the names asked before are found by
+    // their bytes, which spares the folded hash and compare of the field table. A name is
+    // held whole as its first and last 8 bytes (overlapping when shorter) and its length.
+    const char *p = name.data();
+    const size_t n = name.size();
+    if (n > 16)
+        return findField(name);
+    std::uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        head = a | (std::uint64_t(b) << 32);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            head |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
+    if (m_lookups.empty())
+        m_lookups.resize(size_t(1) << kLookupBits);
+    const std::uint64_t mixed = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n) * 0x9E3779B97F4A7C15ull;
+    LookupCache &slot = m_lookups[mixed >> (64 - kLookupBits)];
+    if (slot.head == head && slot.tail == tail && slot.size == n)
         return slot.index;
-    const int index = findField(name);
-    slot.data = name.data();
-    slot.name.assign(name);
-    slot.index = index;
-    return index;
+    slot = {head, tail, static_cast<std::uint32_t>(n), findField(name)};
+    return slot.index;
 }
 
 int Table::findField(std::string_view name) const
@@ -332,9 +350,16 @@ const char *Table::record(std::uint32_t recno)
 {
     if (recno == 0 || recno > m_count)
         return nullptr;
+    // Most reads are of the record read last (a record's fields one after another); the
+    // block read or found last is also the one used most recently.
+    if (m_last) {
+        if (const char *rec = m_last->at(recno, m_recordLength))
+            return rec;
+    }
     for (Block &b : m_blocks) {
         if (const char *rec = b.at(recno, m_recordLength)) {
             b.used = ++m_clock;
+            m_last = &b;
             return rec;
         }
     }
@@ -374,10 +399,14 @@ bool Table::loadBlock(std::uint32_t recno)
 {
     // Read-ahead grows while the access goes on record after record (a scan soon reads
     // blocks of kBlockBytes) and drops back to the one record on any other access, so that
-    // a seek followed by a few records does not read a whole block.
+    // a seek followed by a few records does not read a whole block. It grows from the third
+    // record of a run on: a walk in index order meets a few neighbouring records now and
+    // then (the rows of a combined shipment), and reading ahead for those reads records
+    // that are not asked for.
     const bool sequential = m_last && m_last->count > 0 && recno == m_last->first + m_last->count;
     const std::uint32_t most = std::max<std::uint32_t>(1, std::uint32_t(kBlockBytes / size_t(m_recordLength)));
-    m_readAhead = sequential ? std::min(most, std::max<std::uint32_t>(4, m_readAhead * 4)) : 1;
+    m_sequentialMisses = sequential ? m_sequentialMisses + 1 : 0;
+    m_readAhead = m_sequentialMisses >= 2 ? std::min(most, std::max<std::uint32_t>(4, m_readAhead * 4)) : 1;
     const std::uint32_t n = std::min(m_readAhead, m_count - recno + 1);
 
     Block *victim = &m_blocks[0];
@@ -387,10 +416,14 @@ bool Table::loadBlock(std::uint32_t recno)
     }
     if (m_whole && victim == &m_blocks[0])
         m_whole = false;
-    victim->bytes.resize(size_t(n) * size_t(m_recordLength));
+    // A block's room only grows: filling it with zeros before every read costs as much as
+    // the read.
+    const size_t bytes = size_t(n) * size_t(m_recordLength);
+    if (victim->bytes.size() < bytes)
+        victim->bytes.resize(bytes);
     victim->count = 0;
     size_t got = 0;
-    if (!readAt(m_fd, recordOffset(recno), victim->bytes.data(), victim->bytes.size(), got))
+    if (!readAt(m_fd, recordOffset(recno), victim->bytes.data(), bytes, got))
         return false;
     victim->first = recno;
     victim->count = static_cast<std::uint32_t>(got / size_t(m_recordLength));

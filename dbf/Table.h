@@ -88,13 +88,15 @@ private:
     std::vector<Field> m_fields;
     int findField(std::string_view name) const;
 
-    static constexpr size_t kLookupSlots = 512; // room for the names a long run of reads asks for
+    // Field numbers by the names callers asked for, exactly as asked: a direct-mapped cache
+    // keyed by the name's bytes and length (names of up to 16 bytes).
     struct LookupCache {
-        const char *data = nullptr;
-        std::string name;
+        std::uint64_t head = 0, tail = 0; // the first and the last 8 bytes (they may overlap)
+        std::uint32_t size = ~0u;         // ~0: an empty slot
         int index = -1;
     };
-    mutable LookupCache m_lookups[kLookupSlots];
+    static constexpr int kLookupBits = 10; // room for the some 200 names of a shipment row and their collisions
+    mutable std::vector<LookupCache> m_lookups;
 
     std::vector<std::uint32_t> m_nameHash; // folded hash of each field's name
     std::vector<int> m_nameSlots;          // open-addressing table of field numbers by hash
@@ -115,9 +117,10 @@ private:
     };
     static constexpr size_t kBlocks = 4;
     Block m_blocks[kBlocks];
-    Block *m_last = nullptr;       // the block read most recently
+    Block *m_last = nullptr;       // the block read or found most recently
     std::uint64_t m_clock = 0;
     std::uint32_t m_readAhead = 1; // records read at the next miss in a run of sequential reads
+    std::uint32_t m_sequentialMisses = 0; // misses in a row, each at the record after the last block
     bool m_whole = false;          // the first block holds every record
     void dropBlocks();
 

@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -36,13 +37,52 @@ static_assert(sizeof(off_t) >= sizeof(std::int64_t), "fseeko/ftello need 64-bit 
 constexpr std::size_t kMaxIntegerDigits = std::numeric_limits<double>::max_exponent10 + 1;
 
 // The one saturation rule: |number| (not NaN) rounded to `decimals` places and written as
-// exactly `digits` decimal digits without a point, padded on the left with "0"; a value
-// whose significant digits do not fit is written as all "9".
-std::string fitDigits(double number, int decimals, std::size_t digits)
+// exactly `digits` decimal digits without a point, padded on the left with "0", at `out`; a
+// value whose significant digits do not fit is written as all "9".
+// |number| rounded to `decimals` places, times 10^decimals, as a whole number, when that is
+// below 2^52 and the product is not halfway between two whole numbers: p = |number| * 10^d
+// is then within half a unit of its last place of the exact product, which can never carry
+// it across the halfway point, so rounding p to the nearest whole number rounds the exact
+// product. The halfway cases are left to to_chars, which rounds the exact binary value.
+bool scaledWhole(double magnitude, int decimals, std::uint64_t &whole)
+{
+    static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals < 0 || decimals >= static_cast<int>(std::size(kScale)))
+        return false;
+    const double p = magnitude * kScale[decimals];
+    if (!(p < 4503599627370496.0)) // 2^52; also false for NaN
+        return false;
+    const double r = std::nearbyint(p);
+    if (std::fabs(p - r) == 0.5)
+        return false;
+    whole = static_cast<std::uint64_t>(r);
+    return true;
+}
+
+// Writes `whole` as exactly `digits` digits, zero-padded, or all "9" when it has more.
+void fitWhole(char *out, std::uint64_t whole, std::size_t digits)
+{
+    char *at = out + digits;
+    while (whole != 0 && at != out) {
+        *--at = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    }
+    if (whole != 0) {
+        std::fill(out, out + digits, '9');
+        return;
+    }
+    std::fill(out, at, '0');
+}
+
+void fitDigits(char *out, double number, int decimals, std::size_t digits)
 {
     const double magnitude = std::fabs(number); // also turns -0.0 into 0, which prints no "-"
-    if (std::isinf(magnitude))
-        return std::string(digits, '9');
+    std::uint64_t whole = 0;
+    if (scaledWhole(magnitude, decimals, whole)) {
+        fitWhole(out, whole, digits);
+        return;
+    }
     // Room for the integer digits of any double, the point and the decimals: on the stack
     // for the few decimals fields have.
     const std::size_t room = kMaxIntegerDigits + 2 + static_cast<std::size_t>(decimals);
@@ -53,19 +93,29 @@ std::string fitDigits(double number, int decimals, std::size_t digits)
         onHeap.resize(room);
         text = onHeap.data();
     }
-    const auto [end, ec] = std::to_chars(text, text + room, magnitude, std::chars_format::fixed, decimals);
-    if (ec != std::errc())
-        return std::string(digits, '9');
-    std::string significant;
-    for (const char *p = text; p != end; ++p) {
-        if (*p != '.' && (*p != '0' || !significant.empty()))
-            significant += *p;
+    const auto [end, ec] = std::isinf(magnitude)
+                               ? std::to_chars_result{text, std::errc::value_too_large}
+                               : std::to_chars(text, text + room, magnitude, std::chars_format::fixed, decimals);
+    // The significant digits: those after the leading zeros, the point left out.
+    const char *first = text;
+    while (first != end && (*first == '0' || *first == '.'))
+        ++first;
+    const char *last = end;
+    const std::size_t significant = static_cast<std::size_t>(last - first) - (std::find(first, last, '.') != last ? 1 : 0);
+    if (ec != std::errc() || significant > digits) {
+        std::fill(out, out + digits, '9');
+        return;
     }
-    if (significant.size() > digits)
-        return std::string(digits, '9');
-    significant.insert(0, digits - significant.size(), '0');
-    return significant;
+    char *at = std::fill_n(out, digits - significant, '0');
+    for (const char *p = first; p != end; ++p) {
+        if (*p != '.')
+            *at++ = *p;
+    }
 }
+
+// Writes go out in blocks of this size: a PLD file of many megabytes is written in a few
+// hundred calls instead of tens of thousands.
+constexpr std::size_t kWriteBufferBytes = 256 * 1024;
 
 bool isDigit(char c)
 {
@@ -74,11 +124,13 @@ bool isDigit(char c)
 
 // fopen on the existing file `path` names (any case) or on `path` itself; a directory,
 // which "rb" would open on Linux, counts as a failure.
-std::FILE *openFile(const std::string &path, const char *mode)
+std::FILE *openFile(const std::string &path, const char *mode, char *buffer = nullptr)
 {
     std::FILE *file = std::fopen(resolvePath(path).c_str(), mode);
     if (!file)
         return nullptr;
+    if (buffer)
+        std::setvbuf(file, buffer, _IOFBF, kWriteBufferBytes);
     struct stat info {};
     if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
         std::fclose(file);
@@ -87,7 +139,7 @@ std::FILE *openFile(const std::string &path, const char *mode)
     return file;
 }
 
-std::FILE *openForWriting(const std::string &path, bool overwrite)
+std::FILE *openForWriting(const std::string &path, bool overwrite, char *buffer)
 {
     const bool exists = pathExists(path);
     if (overwrite) {
@@ -95,14 +147,14 @@ std::FILE *openForWriting(const std::string &path, bool overwrite)
         // deleted is truncated by "wb" instead, which leaves the same empty file.
         if (exists)
             removeFile(path);
-        return openFile(path, "wb");
+        return openFile(path, "wb", buffer);
     }
     if (!exists) {
         std::FILE *created = std::fopen(path.c_str(), "wb");
         if (!created || std::fclose(created) != 0)
             return nullptr;
     }
-    std::FILE *file = openFile(path, "r+b");
+    std::FILE *file = openFile(path, "r+b", buffer);
     if (file && fseeko(file, 0, SEEK_END) != 0) {
         std::fclose(file);
         return nullptr;
@@ -115,7 +167,9 @@ std::FILE *openForWriting(const std::string &path, bool overwrite)
 TMsg::TMsg(std::string_view path, bool forWriting, bool overwrite)
     : m_fileName(path)
 {
-    m_file = forWriting ? openForWriting(m_fileName, overwrite) : openFile(m_fileName, "rb");
+    if (forWriting)
+        m_writeBuffer = std::make_unique<char[]>(kWriteBufferBytes);
+    m_file = forWriting ? openForWriting(m_fileName, overwrite, m_writeBuffer.get()) : openFile(m_fileName, "rb");
 }
 
 TMsg::~TMsg()
@@ -145,22 +199,44 @@ void TMsg::appendTextField(std::string &out, std::string_view text, int width)
 
 std::string TMsg::countField(int width, double number)
 {
+    std::string field;
+    appendCountField(field, width, number);
+    return field;
+}
+
+void TMsg::appendCountField(std::string &out, int width, double number)
+{
     if (width <= 0)
-        return {};
+        return;
     const double whole = std::isnan(number) ? 0.0 : std::trunc(number);
-    if (whole < 0)
-        return '-' + fitDigits(whole, 0, static_cast<std::size_t>(width) - 1);
-    return fitDigits(whole, 0, static_cast<std::size_t>(width));
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(width));
+    if (whole < 0) {
+        out[at] = '-';
+        fitDigits(out.data() + at + 1, whole, 0, static_cast<std::size_t>(width) - 1);
+    } else {
+        fitDigits(out.data() + at, whole, 0, static_cast<std::size_t>(width));
+    }
 }
 
 std::string TMsg::signedField(int intDigits, int decDigits, double number)
 {
+    std::string field;
+    appendSignedField(field, intDigits, decDigits, number);
+    return field;
+}
+
+void TMsg::appendSignedField(std::string &out, int intDigits, int decDigits, double number)
+{
     if (intDigits < 0 || decDigits < 0)
-        return {};
+        return;
     if (std::isnan(number))
         number = 0.0;
     const std::size_t digits = static_cast<std::size_t>(intDigits) + static_cast<std::size_t>(decDigits);
-    return (number >= 0 ? '+' : '-') + fitDigits(number, decDigits, digits);
+    const std::size_t at = out.size();
+    out.resize(at + 1 + digits);
+    out[at] = number >= 0 ? '+' : '-';
+    fitDigits(out.data() + at + 1, number, decDigits, digits);
 }
 
 long long TMsg::parseNumber(std::string_view text)
@@ -196,6 +272,19 @@ void TMsg::write(std::string_view bytes)
         m_writeFailed = true;
         std::clearerr(m_file);
     }
+}
+
+bool TMsg::Overwrite(std::int64_t position, std::string_view bytes)
+{
+    if (!m_file || position < 0 || fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0)
+        return false;
+    m_lastOp = Op::None; // the next write moves back to the end
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+        m_writeFailed = true;
+        std::clearerr(m_file);
+        return false;
+    }
+    return true;
 }
 
 bool TMsg::Flush()

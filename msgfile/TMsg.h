@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ public:
     void WriteField(std::string_view text, int width);      // text field
     void WriteCount(int width, double number);              // count field
     void WriteSigned(int intDigits, int decDigits, double number); // signed field
+    // Writes `bytes` over the file's bytes from `position` (a field filled in once its value
+    // is known); the writes after it go on at the end. False when that cannot be done.
+    bool Overwrite(std::int64_t position, std::string_view bytes);
     // Writes out what is buffered; false when the file is not open or any write so far
     // failed (a full disk), so that a cut-short file is never taken for a complete one.
     bool Flush();
@@ -56,6 +60,8 @@ public:
     static void appendTextField(std::string &out, std::string_view text, int width);
     static std::string countField(int width, double number);
     static std::string signedField(int intDigits, int decDigits, double number);
+    static void appendCountField(std::string &out, int width, double number);
+    static void appendSignedField(std::string &out, int intDigits, int decDigits, double number);
     // Decimal integer with optional leading blanks and sign; anything else gives 0.
     static long long parseNumber(std::string_view text);
 
@@ -70,6 +76,7 @@ private:
     std::int64_t endPosition();
 
     std::string m_fileName;
+    std::unique_ptr<char[]> m_writeBuffer; // the stream's buffer when writing; outlives m_file
     std::FILE *m_file = nullptr;
     bool m_atEnd = false;
     bool m_writeFailed = false;

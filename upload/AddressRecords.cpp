@@ -40,11 +40,11 @@ void TUpload::writeAddress(const char *type, const Address &a)
 {
     const std::string fax = a.fax.empty() ? std::string() : m_references->telephone(a.fax, a.phoneCountry);
     const std::string phone = a.phone.empty() ? std::string() : m_references->telephone(a.phone, a.phoneCountry);
-    segment(pld::render(pld::kCA, {std::string("*CA"), std::string(type), a.contact, a.name, a.line1, a.line2, a.line3,
-                                   a.city, a.province, DeSpace(a.postal),
-                                   a.keepCountry ? a.country : m_references->country(a.country), phone,
-                                   fax.empty() ? std::string() : "1" + TMsg::textField(fax, 15), a.account,
-                                   a.taxId}));
+    segment(pld::kCA, {std::string("*CA"), std::string(type), a.contact, a.name, a.line1, a.line2, a.line3,
+                       a.city, a.province, DeSpace(a.postal),
+                       a.keepCountry ? a.country : m_references->country(a.country), phone,
+                       fax.empty() ? std::string() : "1" + TMsg::textField(fax, 15), a.account,
+                       a.taxId});
 }
 
 void TUpload::writeAddresses()

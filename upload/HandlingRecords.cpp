@@ -52,7 +52,7 @@ void TUpload::writeIscTypes()
         const std::string number = iscNumber(pair);
         for (int rc = d4top(m_isc); rc == r4success && number != "999"; rc = d4skip(m_isc, 1)) {
             if (fetch(m_isc, "CODE") == pair)
-                segment(pld::render(pld::kQAIsc, {std::string("*QA"), std::string("ISC"), number}));
+                segment(pld::kQAIsc, {std::string("*QA"), std::string("ISC"), number});
         }
         types.erase(0, 1);
     }
@@ -60,9 +60,9 @@ void TUpload::writeIscTypes()
 
 void TUpload::writeReturnPayers()
 {
-    segment(pld::render(pld::kQAPayers, {std::string("*QA"), std::string("WPW"),
-                                         std::string(payerCode(optIfetch(m_ship, "BILL_FRT"))),
-                                         std::string(payerCode(optIfetch(m_ship, "BILL_DT")))}));
+    segment(pld::kQAPayers, {std::string("*QA"), std::string("WPW"),
+                             std::string(payerCode(optIfetch(m_ship, "BILL_FRT"))),
+                             std::string(payerCode(optIfetch(m_ship, "BILL_DT")))});
 }
 
 void TUpload::writeDryIce()
@@ -73,11 +73,11 @@ void TUpload::writeDryIce()
     char kilograms[32];
     std::snprintf(kilograms, sizeof kilograms, "%.1f", weight); // the locale's decimal separator
     const std::string none;
-    segment(pld::render(pld::kQALine, {std::string("*QA"), std::string("001"), std::string("IATA"), none,
-                                       std::string("9"), none, std::string("UN1845"), none, std::string("III"), none,
-                                       std::string(kilograms), std::string("KG"), std::string("904"),
-                                       std::string("PASSENGER AIRCRAFT"), none, std::string("DRY ICE"), none, none,
-                                       none, none}));
+    segment(pld::kQALine, {std::string("*QA"), std::string("001"), std::string("IATA"), none,
+                           std::string("9"), none, std::string("UN1845"), none, std::string("III"), none,
+                           std::string(kilograms), std::string("KG"), std::string("904"),
+                           std::string("PASSENGER AIRCRAFT"), none, std::string("DRY ICE"), none, none,
+                           none, none});
 }
 
 void TUpload::writeDangerousGoods(int packageNumber)
@@ -98,19 +98,19 @@ void TUpload::writeDangerousGoods(int packageNumber)
         const auto f = [this](const char *field) { return fetch(m_dangerous, field); };
         if (written++ == 0)
             firstRegulation = f("REG_SET");
-        segment(pld::render(pld::kQALine, {std::string("*QA"), std::string("001"), f("REG_SET"), f("REP_QTY"),
-                                           f("HAZ_CL_NO"), f("SUB_RSK_CL"), f("HAZMAT_ID"), f("ADR_ITM_NO"),
-                                           f("PACK_GR_NO"), f("ADR_PK_LET"), f("HAZMAT_QTY"), f("HAZMAT_UNT"),
-                                           f("HAZMAT_P_I"), f("TRANS_MODE"), f("EMERG_PHON"), f("HAZMAT_NAM"),
-                                           f("TECH_NAME"), f("HAZMAT_DSC"), f("HAZMAT_P_T"), f("LABEL_REQ")}));
+        segment(pld::kQALine, {std::string("*QA"), std::string("001"), f("REG_SET"), f("REP_QTY"),
+                               f("HAZ_CL_NO"), f("SUB_RSK_CL"), f("HAZMAT_ID"), f("ADR_ITM_NO"),
+                               f("PACK_GR_NO"), f("ADR_PK_LET"), f("HAZMAT_QTY"), f("HAZMAT_UNT"),
+                               f("HAZMAT_P_I"), f("TRANS_MODE"), f("EMERG_PHON"), f("HAZMAT_NAM"),
+                               f("TECH_NAME"), f("HAZMAT_DSC"), f("HAZMAT_P_T"), f("LABEL_REQ")});
     }
     if (written == 0)
         return;
     const long packing = optIfetch(m_package, "DG_P_TYPE");
-    segment(pld::render(pld::kQASummary,
-                        {std::string("*QA"), std::string("002"), std::string(packing == 2 ? "1" : "0"),
-                         std::string(packing == 1 ? "1" : "0"),
-                         (firstRegulation == "IATA" && packing == 2) ? optDfetch(m_package, "DG_QVALUE") : 0.0}));
+    segment(pld::kQASummary,
+            {std::string("*QA"), std::string("002"), std::string(packing == 2 ? "1" : "0"),
+             std::string(packing == 1 ? "1" : "0"),
+             (firstRegulation == "IATA" && packing == 2) ? optDfetch(m_package, "DG_QVALUE") : 0.0});
 }
 
 } // namespace zep

@@ -16,13 +16,13 @@ void TUpload::writeInvoiceTexts()
 {
     const std::string comments = fetch(m_ship, "INV_COMM");
     if (!comments.empty())
-        segment(pld::render(pld::kNAComments, {std::string("*NA"), std::string("003"), comments}));
+        segment(pld::kNAComments, {std::string("*NA"), std::string("003"), comments});
     const std::string declaration = fetch(m_ship, "DECL_STMT");
     if (!declaration.empty())
-        segment(pld::render(pld::kNADeclaration, {std::string("*NA"), std::string("004"), declaration}));
+        segment(pld::kNADeclaration, {std::string("*NA"), std::string("004"), declaration});
     const std::string other = fetch(m_ship, "COMM_ENTS");
     if (!other.empty())
-        segment(pld::render(pld::kNAOther, {std::string("*NA"), std::string("005"), other, std::string()}));
+        segment(pld::kNAOther, {std::string("*NA"), std::string("005"), other, std::string()});
 }
 
 std::string TUpload::brokerCode()
@@ -41,9 +41,9 @@ void TUpload::writeCustoms()
 {
     const std::string track = fetch(m_ship, "TRACK_NO");
     const std::string number = tfetch(m_ship, "CSE") ? track : Base26(firstPackageTrack());
-    segment(pld::render(pld::kIA, {std::string("*IA"), number, std::string("1"), fetch(m_ship, "CUSTOMS_D"),
-                                   optIfetch(m_ship, "GCC") != 0 ? track : std::string(), brokerCode(), std::string(),
-                                   std::string()}));
+    segment(pld::kIA, {std::string("*IA"), number, std::string("1"), fetch(m_ship, "CUSTOMS_D"),
+                       optIfetch(m_ship, "GCC") != 0 ? track : std::string(), brokerCode(), std::string(),
+                       std::string()});
 }
 
 void TUpload::writeConsolidatedEntry()
@@ -65,20 +65,20 @@ void TUpload::writeConsolidatedEntry()
         weight += dfetch(m_ship, "TOT_WGT");
     }
     d4go(m_ship, current);
-    segment(pld::render(pld::kJA, {std::string("*JA"), track, country, port, static_cast<double>(rows),
-                                   static_cast<double>(packages), std::string(m_metric ? "KGS" : "LBS"), weight, name}));
+    segment(pld::kJA, {std::string("*JA"), track, country, port, static_cast<double>(rows),
+                       static_cast<double>(packages), std::string(m_metric ? "KGS" : "LBS"), weight, name});
 }
 
 void TUpload::writeCommodity(DataTable *line, int number)
 {
-    segment(pld::render(pld::kKA, {std::string("*KA"), NumOnly(fetch(line, "HARM_CODE")), fetch(line, "PART_NUM"),
-                                   static_cast<double>(number), m_references->country(fetch(line, "CTRY_ORG")),
-                                   fetch(m_ship, "CURR_TYPE"), dfetch(line, "TOTAL_VAL"), dfetch(line, "UNIT_VALUE"),
-                                   dfetch(line, "NUM_UNITS"), fetch(line, "UNIT_MEAS"), std::string(), std::string(),
-                                   fetch(line, "PART_DESC1"), fetch(line, "PART_DESC2"), fetch(line, "PART_DESC3"),
-                                   std::string(), std::string(), std::string(), std::string(), 0.0, std::string(), 0.0,
-                                   std::string(), 0.0, 1.0, 0.0, std::string(" "), std::string(" "),
-                                   fetch(line, "COM_REMARK"), std::string()}));
+    segment(pld::kKA, {std::string("*KA"), NumOnly(fetch(line, "HARM_CODE")), fetch(line, "PART_NUM"),
+                       static_cast<double>(number), m_references->country(fetch(line, "CTRY_ORG")),
+                       fetch(m_ship, "CURR_TYPE"), dfetch(line, "TOTAL_VAL"), dfetch(line, "UNIT_VALUE"),
+                       dfetch(line, "NUM_UNITS"), fetch(line, "UNIT_MEAS"), std::string(), std::string(),
+                       fetch(line, "PART_DESC1"), fetch(line, "PART_DESC2"), fetch(line, "PART_DESC3"),
+                       std::string(), std::string(), std::string(), std::string(), 0.0, std::string(), 0.0,
+                       std::string(), 0.0, 1.0, 0.0, std::string(" "), std::string(" "),
+                       fetch(line, "COM_REMARK"), std::string()});
 }
 
 void TUpload::writeCommodities()
@@ -102,16 +102,16 @@ void TUpload::writeInvoice()
 {
     const bool additional = m_settings.ShowAdditional->value();
     const Totals &t = m_totals;
-    segment(pld::render(pld::kLA, {std::string("*LA"),
-                                   lfetch(m_ship, "RS") <= 0 ? fetch(m_ship, "SHIPDATE") : std::string(), t.invoice,
-                                   fetch(m_ship, "CURR_TYPE"), fetch(m_ship, "INVOICE_NO"), std::string(), t.invoice,
-                                   additional ? t.invoice + t.freight + t.tax : t.invoice, fetch(m_ship, "TERMS_SALE"),
-                                   std::string(), std::string(), additional ? t.freight : 0.0, 0.0, 0.0,
-                                   additional ? t.tax : 0.0, std::string(" ")}));
+    segment(pld::kLA, {std::string("*LA"),
+                       lfetch(m_ship, "RS") <= 0 ? fetch(m_ship, "SHIPDATE") : std::string(), t.invoice,
+                       fetch(m_ship, "CURR_TYPE"), fetch(m_ship, "INVOICE_NO"), std::string(), t.invoice,
+                       additional ? t.invoice + t.freight + t.tax : t.invoice, fetch(m_ship, "TERMS_SALE"),
+                       std::string(), std::string(), additional ? t.freight : 0.0, 0.0, 0.0,
+                       additional ? t.tax : 0.0, std::string(" ")});
     const std::string aes = optFetch(m_ship, "AES");
     if (!aes.empty())
-        segment(pld::render(pld::kMA, {std::string("*MA"), std::string(), std::string("Y"), aes, std::string(" "),
-                                       std::string("  "), std::string(" "), std::string("  ")}));
+        segment(pld::kMA, {std::string("*MA"), std::string(), std::string("Y"), aes, std::string(" "),
+                           std::string("  "), std::string(" "), std::string("  ")});
 }
 
 } // namespace zep

@@ -38,17 +38,17 @@ void TUpload::writeNotification(const std::string &type, int slot, const std::st
     const bool labelNotice = type == "001";
     const bool french = m_settings.Language->value() == "FR";
     const long subject = optIfetch(m_ship, "wnssub" + std::to_string(slot));
-    segment(pld::render(pld::kGA, {std::string("*GA"), type, std::string("03"), address,
-                                   std::string(labelNotice ? (french ? "FRA" : "ENG") : ""),
-                                   std::string(labelNotice ? (french ? "CA" : "US") : ""),
-                                   fetch(m_ship, (labelNotice || type == "004") ? "st_name" : "sh_name"), std::string(),
-                                   optFetch(m_ship, type == "004" ? "EMAILASN2" : "WNSFAIL"), std::string(" "),
-                                   std::string(), std::string(), std::string(), std::string(),
-                                   std::string((subject == 1 || subject == 2) ? "0" + std::to_string(subject) : ""),
-                                   std::string()}));
+    segment(pld::kGA, {std::string("*GA"), type, std::string("03"), address,
+                       std::string(labelNotice ? (french ? "FRA" : "ENG") : ""),
+                       std::string(labelNotice ? (french ? "CA" : "US") : ""),
+                       fetch(m_ship, (labelNotice || type == "004") ? "st_name" : "sh_name"), std::string(),
+                       optFetch(m_ship, type == "004" ? "EMAILASN2" : "WNSFAIL"), std::string(" "),
+                       std::string(), std::string(), std::string(), std::string(),
+                       std::string((subject == 1 || subject == 2) ? "0" + std::to_string(subject) : ""),
+                       std::string()});
     const std::string text = withoutLineBreaks(type == "004" ? optFetch(m_ship, "EMAILTEXT2") : fetch(m_ship, "emailtext"));
     if (!text.empty())
-        segment(pld::render(pld::kNAMessage, {std::string("*NA"), std::string("001"), text}));
+        segment(pld::kNAMessage, {std::string("*NA"), std::string("001"), text});
 }
 
 void TUpload::writeNotifications()
@@ -67,7 +67,9 @@ void TUpload::writeNotifications()
             list = list.substr(semicolon + 1, kMaxAddressList);
         }
     }
-    if (!tfetch(m_ship, "VOID")) {
+    // Subscriptions are written only when notifications are on for the shipment (which
+    // writeNotification asks again, for every slot).
+    if (!tfetch(m_ship, "VOID") && optTfetch(m_ship, "WNSENABLE")) {
         for (const char *type : {"006", "007", "008"}) {
             for (int slot = 1; slot <= 5; ++slot)
                 writeNotification(type, slot, "");

@@ -74,7 +74,7 @@ void TUpload::writeReference(int type, const std::string &qualifier, const std::
 {
     if (value.empty())
         return;
-    segment(pld::render(pld::kFA, {std::string("*FA"), static_cast<double>(type), qualifier, value}));
+    segment(pld::kFA, {std::string("*FA"), static_cast<double>(type), qualifier, value});
 }
 
 std::string TUpload::withCustomerId(std::string value)
@@ -174,11 +174,11 @@ void TUpload::writePackage(int number)
     const double packageWeight = packageType == 1 ? 0 : (packageType == 2 && weight <= 3) ? 1.0 : weight;
     const std::string phone = sender ? m_references->telephone(fetch(m_ship, "SH_PHONE"), "CA")
                                      : m_references->telephone(fetch(m_ship, "ST_PHONE"), fetch(m_ship, "ST_COUNTRY"));
-    segment(pld::render(pld::kPA, {std::string("*PA"), fetch(m_package, "TRACK_NO"), type, packageWeight,
-                                   fetch(m_ship, sender ? "SH_CONTACT" : "ST_CONTACT"), phone,
-                                   std::string(sender ? "RETURNS" : ""), std::string(tfetch(m_ship, "VOID") ? "1" : " "),
-                                   packageType == 1 ? 0.0 : dfetch(m_package, "DIM_WGT"), dfetch(m_package, "LENGTH"),
-                                   dfetch(m_package, "WIDTH"), dfetch(m_package, "HEIGHT")}));
+    segment(pld::kPA, {std::string("*PA"), fetch(m_package, "TRACK_NO"), type, packageWeight,
+                       fetch(m_ship, sender ? "SH_CONTACT" : "ST_CONTACT"), phone,
+                       std::string(sender ? "RETURNS" : ""), std::string(tfetch(m_ship, "VOID") ? "1" : " "),
+                       packageType == 1 ? 0.0 : dfetch(m_package, "DIM_WGT"), dfetch(m_package, "LENGTH"),
+                       dfetch(m_package, "WIDTH"), dfetch(m_package, "HEIGHT")});
     writePackageOptions();
     writePackageReferences();
     writeDangerousGoods(number);

@@ -255,31 +255,38 @@ const Layout kQAIsc{"*QA ISC", 9, {L(1, 3), L(4, 3), T(7, 3)}};
 const Layout kQAPayers{"*QA WPW", 10, {L(1, 3), L(4, 3), L(7, 2), L(9, 2)}};
 // clang-format on
 
-std::string render(const Layout &layout, const std::vector<Value> &values)
+void render(std::string &out, const Layout &layout, std::initializer_list<Value> values)
 {
     if (values.size() != layout.fields.size())
         throw std::logic_error(std::string(layout.name) + ": " + std::to_string(values.size()) + " values for "
                                + std::to_string(layout.fields.size()) + " fields");
-    std::string out;
-    out.reserve(static_cast<size_t>(layout.length));
-    for (size_t i = 0; i < values.size(); ++i) {
+    const size_t start = out.size();
+    out.reserve(start + static_cast<size_t>(layout.length));
+    const Value *value = values.begin();
+    for (size_t i = 0; i < values.size(); ++i, ++value) {
         const FieldDef &f = layout.fields[i];
-        if (static_cast<int>(out.size()) + 1 != f.pos)
+        if (static_cast<int>(out.size() - start) + 1 != f.pos)
             throw std::logic_error(std::string(layout.name) + ": field " + std::to_string(i + 1) + " should be at "
-                                   + std::to_string(out.size() + 1));
+                                   + std::to_string(out.size() - start + 1));
         const bool text = f.enc == Enc::Text || f.enc == Enc::Literal;
-        if (text != std::holds_alternative<std::string>(values[i]))
+        if (text != std::holds_alternative<std::string_view>(*value))
             throw std::logic_error(std::string(layout.name) + ": field " + std::to_string(i + 1) + " has a value of the wrong kind");
         if (text)
-            TMsg::appendTextField(out, std::get<std::string>(values[i]), f.width);
+            TMsg::appendTextField(out, *std::get_if<std::string_view>(value), f.width);
         else if (f.enc == Enc::Count)
-            out += TMsg::countField(f.width, std::get<double>(values[i]));
+            TMsg::appendCountField(out, f.width, *std::get_if<double>(value));
         else
-            out += TMsg::signedField(f.intDigits, f.decDigits, std::get<double>(values[i]));
+            TMsg::appendSignedField(out, f.intDigits, f.decDigits, *std::get_if<double>(value));
     }
-    if (static_cast<int>(out.size()) != layout.length)
-        throw std::logic_error(std::string(layout.name) + " is " + std::to_string(out.size()) + " bytes, not "
+    if (static_cast<int>(out.size() - start) != layout.length)
+        throw std::logic_error(std::string(layout.name) + " is " + std::to_string(out.size() - start) + " bytes, not "
                                + std::to_string(layout.length));
+}
+
+std::string render(const Layout &layout, std::initializer_list<Value> values)
+{
+    std::string out;
+    render(out, layout, values);
     return out;
 }
 
@@ -297,13 +304,13 @@ Builder &Builder::text(std::string_view value, int width)
 
 Builder &Builder::count(double value, int width)
 {
-    m_bytes += TMsg::countField(width, value);
+    TMsg::appendCountField(m_bytes, width, value);
     return *this;
 }
 
 Builder &Builder::sgn(int intDigits, int decDigits, double value)
 {
-    m_bytes += TMsg::signedField(intDigits, decDigits, value);
+    TMsg::appendSignedField(m_bytes, intDigits, decDigits, value);
     return *this;
 }
 

@@ -4,6 +4,7 @@
 // writer checks that the values fit the table and that the segment has exactly its length.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,13 +30,15 @@ struct Layout {
     std::vector<FieldDef> fields;
 };
 
-// A value for a field: text for Text and Literal, a number for Count and Signed.
-using Value = std::variant<std::string, double>;
+// A value for a field: text for Text and Literal, a number for Count and Signed. Texts are
+// views: the values are laid out within the call that gives them.
+using Value = std::variant<std::string_view, double>;
 
-// The whole segment's bytes, fields laid in order. A value of the wrong kind, a missing or
-// extra value or a table whose fields do not add up to the segment's length is a fault of
-// the program: it throws std::logic_error, which the upload run reports.
-std::string render(const Layout &layout, const std::vector<Value> &values);
+// Appends the whole segment's bytes to `out`, fields laid in order. A value of the wrong
+// kind, a missing or extra value or a table whose fields do not add up to the segment's
+// length is a fault of the program: it throws std::logic_error, which the upload run reports.
+void render(std::string &out, const Layout &layout, std::initializer_list<Value> values);
+std::string render(const Layout &layout, std::initializer_list<Value> values);
 
 constexpr FieldDef T(int pos, int width) { return {pos, width, Enc::Text}; }
 constexpr FieldDef L(int pos, int width) { return {pos, width, Enc::Literal}; }

@@ -17,10 +17,7 @@
 namespace zep {
 namespace {
 
-using pld::Value;
-
 constexpr const char *kNoTrack = "XXXXXXXXXXXXXXXXXXXX";
-
 
 std::string softwareVersion(TSystemSettings &s)
 {
@@ -133,25 +130,18 @@ int TUpload::BuildFile(QWidget *window, const std::string &manifest, std::string
         return kNoShipmentTable;
     }
 
-    // The shipments of the file, chosen once: the *AA before them gives their count.
-    std::vector<long> shipments;
-    std::string lastTrack = kNoTrack;
-    for (int rc = d4top(m_ship); rc == r4success; rc = d4skip(m_ship, 1)) {
-        if (selected(lastTrack))
-            shipments.push_back(d4recNo(m_ship));
-    }
-    if (shipments.empty()) {
-        closeTables();
-        return 0;
-    }
-
     const std::string seq = Trim(sequence);
     const std::string dir = joinPath(programDirectory(), "pld");
     const std::string path = joinPath(dir, "pld" + seq + ".txt");
-    if (!MakeDir(dir) || !writeFile(path, shipments, static_cast<long>(zep::atoi(seq)))) {
+    const long written = writeFile(path, static_cast<long>(zep::atoi(seq)));
+    if (written < 0) {
         closeTables();
         message = "Cannot write " + path;
         return kPldNotWritten;
+    }
+    if (written == 0) {
+        closeTables();
+        return 0;
     }
 
     int result = SendPLDFile(window, m_account, path, seq, m_closeDate, 0, 0, message);
@@ -199,26 +189,36 @@ void TUpload::closeTables()
     m_pld.reset();
 }
 
-bool TUpload::writeFile(const std::string &path, const std::vector<long> &shipments, long sequence)
+long TUpload::writeFile(const std::string &path, long sequence)
 {
-    m_pld = std::make_unique<TMsg>(path, true, true);
-    if (!m_pld->isOpen())
-        return false;
-    d4go(m_ship, shipments.front());
-    m_closeDate = fetch(m_ship, "CLOSEDATE");
-    writeHeader(sequence, m_closeDate);
-    writeAA(static_cast<long>(shipments.size()));
-    // The same walk in tag order as the choice, writing the rows it chose.
-    size_t next = 0;
-    for (int rc = r4success; rc == r4success && next < shipments.size(); rc = d4skip(m_ship, 1)) {
-        if (d4recNo(m_ship) == shipments[next]) {
-            ++next;
-            writeShipment();
+    // One walk in tag order chooses the shipment rows and writes them. The file is made at
+    // the first one (none is made for a manifest without shipments), and the count of the
+    // *AA before them is put in when the walk has ended.
+    long shipments = 0;
+    std::string lastTrack = kNoTrack;
+    for (int rc = d4top(m_ship); rc == r4success; rc = d4skip(m_ship, 1)) {
+        if (!selected(lastTrack))
+            continue;
+        if (shipments == 0) {
+            if (!MakeDir(dirName(path)))
+                return -1;
+            m_pld = std::make_unique<TMsg>(path, true, true);
+            if (!m_pld->isOpen())
+                return -1;
+            m_closeDate = fetch(m_ship, "CLOSEDATE");
+            writeHeader(sequence, m_closeDate);
+            writeAA();
         }
+        ++shipments;
+        writeShipment();
     }
-    const bool ok = m_pld->Flush();
+    if (shipments == 0)
+        return 0;
+    const pld::FieldDef &count = pld::kAA.fields.back();
+    const std::string countField = TMsg::countField(count.width, static_cast<double>(shipments));
+    const bool ok = m_pld->Overwrite(pld::kFileHeader.length + count.pos - 1, countField) && m_pld->Flush();
     m_pld.reset();
-    return ok;
+    return ok ? shipments : -1;
 }
 
 // ---- selection ---------------------------------------------------------------------------
@@ -265,6 +265,14 @@ void TUpload::segment(const std::string &bytes)
     m_pld->WriteText(std::string_view(bytes).substr(3));
 }
 
+void TUpload::segment(const pld::Layout &layout, std::initializer_list<pld::Value> values)
+{
+    m_segmentBytes.clear();
+    pld::render(m_segmentBytes, layout, values);
+    ++m_segments;
+    m_pld->WriteText(m_segmentBytes);
+}
+
 void TUpload::writeHeader(long sequence, const std::string &closeDate)
 {
     m_pld->WriteText(pld::render(pld::kFileHeader, {200.0, std::string("48"), LinkMailboxId(),
@@ -273,7 +281,8 @@ void TUpload::writeHeader(long sequence, const std::string &closeDate)
                                                      std::string("123"), 1.0}));
 }
 
-void TUpload::writeAA(long shipments)
+// The file segment; its count of shipments is put in when the file's shipments are known.
+void TUpload::writeAA()
 {
     std::string account, country, taxId;
     if (ifetch(m_ship, "RS") <= 0) {
@@ -294,8 +303,7 @@ void TUpload::writeAA(long shipments)
     const std::string manifest = m_manifest;
     m_pld->WriteText(pld::render(pld::kAA, {std::string("*AA"), account, country, taxId,
                                             std::string(m_settings.ServerBasedRates->value() ? "1" : " "),
-                                            CopyLeft(manifest, 7), lPad(manifest.substr(7, 2), 3, '0'),
-                                            static_cast<double>(shipments)}));
+                                            CopyLeft(manifest, 7), lPad(manifest.substr(7, 2), 3, '0'), 0.0}));
 }
 
 // A shipment's segments, in their order.
@@ -422,18 +430,18 @@ void TUpload::writeBA()
     setSoldToFlag();
     m_internationalGoods = fetch(m_ship, "ST_COUNTRY") != fetch(m_ship, "SH_COUNTRY") && !tfetch(m_ship, "DOCUMENTS");
 
-    segment(pld::render(pld::kBA, {std::string("*BA"), firstTrack, static_cast<double>(totals.packages), weight,
-                                   flag, billable, std::string(m_metric ? "KGS" : "LBS"), serviceCode(),
-                                   billingCode(), std::string("10"),
-                                   combined ? std::string() : fetch(m_ship, "SH_CONTACT"), kindOfGoods,
-                                   std::string(m_metric ? "CM" : "IN"), currency,
-                                   static_cast<double>(totals.packages)}));
+    segment(pld::kBA, {std::string("*BA"), firstTrack, static_cast<double>(totals.packages), weight,
+                       flag, billable, std::string(m_metric ? "KGS" : "LBS"), serviceCode(),
+                       billingCode(), std::string("10"),
+                       combined ? std::string() : fetch(m_ship, "SH_CONTACT"), kindOfGoods,
+                       std::string(m_metric ? "CM" : "IN"), currency,
+                       static_cast<double>(totals.packages)});
 }
 
 void TUpload::writeSA()
 {
     // The count includes the *SA itself.
-    segment(pld::render(pld::kSA, {std::string("*SA"), static_cast<double>(m_segments + 1)}));
+    segment(pld::kSA, {std::string("*SA"), static_cast<double>(m_segments + 1)});
 }
 
 } // namespace zep

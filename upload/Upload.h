@@ -4,11 +4,11 @@
 #pragma once
 
 #include "upload/References.h"
+#include "upload/Segments.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 class QWidget;
 
@@ -19,10 +19,6 @@ class DataTable;
 class TMsg;
 class TServices;
 class TSystemSettings;
-
-namespace pld {
-class Builder;
-}
 
 // Results of BuildFile besides 0 and the exchange's codes.
 constexpr int kNoShipmentTable = -1;
@@ -71,15 +67,18 @@ private:
     bool selected(std::string &lastTrack);
     bool openTables(const std::string &transDir, const std::string &day);
     void closeTables();
-    bool writeFile(const std::string &path, const std::vector<long> &shipments, long sequence);
+    // The manifest's file at `path`: the number of its shipments (0: no file made), or -1
+    // when it could not be written.
+    long writeFile(const std::string &path, long sequence);
 
     // Segments of this file.
     void writeHeader(long sequence, const std::string &closeDate);
-    void writeAA(long shipments);
+    void writeAA();
     void writeShipment();
     void writeBA();
     void writeSA();
     void segment(const std::string &bytes);
+    void segment(const pld::Layout &layout, std::initializer_list<pld::Value> values);
     Totals shipmentTotals();
     std::string serviceCode();
     std::string billingCode();
@@ -150,6 +149,7 @@ private:
     std::string m_closeDate;
     bool m_metric = false;
     int m_segments = 0;
+    std::string m_segmentBytes; // the segment being laid out, its room kept from one to the next
     long m_shipments = 0;
     Totals m_totals;
     bool m_soldTo = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -106,6 +108,53 @@ TEST(DbfTable, CreatesTheStandardLayoutAndReadsItBack)
     EXPECT_EQ(rawValue(r1, *t->field("WGT")), "   12.35"); // halves round away from zero
     EXPECT_EQ(t->record(3), nullptr);
     EXPECT_EQ(t->record(0), nullptr);
+}
+
+TEST(DbfTable, FindsFieldsByNameHoweverTheNamesAreGivenAndHoweverOftenAsked)
+{
+    // Names of 1 to 11 bytes, so that every way a name is held for quick finding is met.
+    const std::vector<FieldSpec> specs = {{"A", 'C', 1, 0},        {"AB", 'C', 1, 0},       {"ABC", 'C', 1, 0},
+                                          {"ABCD", 'C', 1, 0},     {"ABCDEFG", 'C', 1, 0},  {"ABCDEFGH", 'C', 1, 0},
+                                          {"ABCDEFGHI", 'C', 1, 0}, {"SH_ADDR1", 'C', 1, 0}, {"SH_ADDR2", 'C', 1, 0},
+                                          {"LEADTRACKNO", 'C', 1, 0}};
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(Table::create(dir.file("F.DBF"), specs, error)) << error;
+    auto t = openTable(dir.file("F.DBF"), error);
+    ASSERT_TRUE(t) << error;
+
+    const auto expected = [&](std::string_view name) {
+        for (size_t i = 0; i < specs.size(); ++i) {
+            if (name.size() == specs[i].name.size()
+                && std::equal(name.begin(), name.end(), specs[i].name.begin(),
+                              [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    // Every name in three spellings, then names that are not there, asked from one buffer
+    // whose bytes change (same address, same length) and again and again, so that a name
+    // remembered from an earlier question is never taken for another.
+    std::vector<std::string> asked;
+    for (const FieldSpec &f : specs) {
+        std::string lower = f.name;
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        asked.insert(asked.end(), {f.name, lower, lower.substr(0, 1) + f.name.substr(1)});
+    }
+    asked.insert(asked.end(), {"AB\0"s, "ABCDEFGHIJ", "SH_ADDR3", "SH_ADDR1 ", "", "ABCDEFGHIJKLMNOPQ", "B",
+                               "ABCDEFGHABCDEFGH"});
+    for (int i = 0; i < 3000; ++i)
+        asked.push_back("X" + std::to_string(i * 7919));
+    std::string buffer;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string &name : asked) {
+            buffer.assign(name);
+            SCOPED_TRACE("\"" + name + "\"");
+            ASSERT_EQ(t->fieldIndex(buffer), expected(name));
+            ASSERT_EQ(t->fieldIndex(name), expected(name));
+        }
+    }
 }
 
 TEST(DbfTable, RefusesInvalidFieldLists)

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,55 @@ public:
 private:
     std::string m_previous;
 };
+
+// The signed encoding straight from the exact decimal form of the value (to_chars, which
+// rounds the exact binary value, ties to even): the reference the fast rounding must meet.
+std::string signedByExactDecimal(int intDigits, int decDigits, double number)
+{
+    char text[400];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(number), std::chars_format::fixed, decDigits);
+    EXPECT_EQ(ec, std::errc());
+    std::string digits;
+    for (const char *p = text; p != end; ++p) {
+        if (*p != '.' && (*p != '0' || !digits.empty()))
+            digits += *p;
+    }
+    const auto width = static_cast<std::size_t>(intDigits + decDigits);
+    digits = digits.size() > width ? std::string(width, '9') : std::string(width - digits.size(), '0') + digits;
+    return (number >= 0 ? "+" : "-") + digits;
+}
+
+TEST(TMsgEncoding, RoundingAgreesWithTheExactDecimalFormOfTheValue)
+{
+    // Values of every size a field meets, and the hard ones: ties in decimal that are not
+    // ties in binary (2.675, 1.005), exact binary ties (0.125, 2.5), and values next to them.
+    std::vector<double> values = {2.675, 1.005, 0.125, 2.5, 0.5, 1.5, 0.045, 1234.5675, 4503599627370495.5,
+                                  4503599627370496.0, 1e15 + 0.5, 0.0049999999999999999, 9.995, 99.995};
+    std::mt19937_64 random(20261212);
+    std::uniform_int_distribution<int> exponent(-8, 17);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    for (int i = 0; i < 5000; ++i) {
+        const double tie = (static_cast<double>(random() % 2000000) + 0.5) / std::pow(10.0, static_cast<int>(random() % 6));
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 0.0));
+        values.push_back(std::nextafter(tie, 1e300));
+    }
+    int failures = 0;
+    for (const double v : values) {
+        for (int decimals = 0; decimals <= 6 && failures < 10; ++decimals) {
+            for (const double number : {v, -v}) {
+                const std::string expected = signedByExactDecimal(20, decimals, number);
+                if (TMsg::signedField(20, decimals, number) != expected) {
+                    ADD_FAILURE() << number << " to " << decimals << " decimals: " << TMsg::signedField(20, decimals, number)
+                                  << ", not " << expected;
+                    ++failures;
+                }
+            }
+        }
+    }
+}
 
 TEST(TMsgEncoding, DecimalCommaLocaleDoesNotChangeNumbers)
 {
@@ -508,6 +560,24 @@ TEST_F(TMsgFile, UnopenableFilesGiveEmptyResults)
     }
     EXPECT_FALSE(std::filesystem::exists(path("missing.txt")));
     EXPECT_FALSE(std::filesystem::exists(path("nodir")));
+}
+
+TEST_F(TMsgFile, OverwriteReplacesBytesAndLaterWritesGoOnAtTheEnd)
+{
+    {
+        TMsg msg(path(), true, true);
+        msg.WriteText("*AA000000");
+        msg.WriteText(std::string(300000, 'x')); // past the write buffer: part of it is on disk
+        EXPECT_TRUE(msg.Overwrite(3, TMsg::countField(6, 42)));
+        msg.WriteText("END");
+        EXPECT_TRUE(msg.Flush());
+    }
+    EXPECT_EQ(readFile(path()), "*AA000042" + std::string(300000, 'x') + "END");
+
+    TMsg closed(path("nodir/none.txt"), true, true);
+    EXPECT_FALSE(closed.Overwrite(0, "A"));
+    TMsg msg(path("short.txt"), true, true);
+    EXPECT_FALSE(msg.Overwrite(-1, "A"));
 }
 
 TEST(TMsgDiskFull, FailedWritesDoNotCrash)

@@ -134,6 +134,30 @@ TEST_F(UploadRun, MissingDailyTablesGiveTheirCodes)
     EXPECT_EQ(controlRecords(), "");
 }
 
+TEST_F(UploadRun, AFileThatCannotBeWrittenIsNeverSent)
+{
+    // Where the file goes is taken: first by a file named "pld", then by a directory with
+    // the file's own name.
+    for (const bool directoryInTheWay : {false, true}) {
+        SCOPED_TRACE(directoryInTheWay ? "a directory pld12.txt" : "a file pld");
+        std::filesystem::remove_all(file("pld"));
+        if (directoryInTheWay) {
+            std::filesystem::create_directories(file("pld/pld12.txt"));
+            writeFile(file("pld/pld12.txt/kept"), "");
+        } else {
+            writeFile(file("pld"), "not a directory");
+        }
+        pldstat({statusRow("12")});
+        EXPECT_CALL(http3, SendFile).Times(0);
+        run();
+        EXPECT_EQ(status(1, "ERRCODE"), "-3");
+        EXPECT_EQ(status(1, "ERRMSG"), "Cannot write " + file("pld/pld12.txt"));
+        EXPECT_EQ(status(1, "SENT"), "F");
+        ::testing::Mock::VerifyAndClearExpectations(&http3);
+    }
+    std::filesystem::remove_all(file("pld")); // nothing there is a file to check
+}
+
 TEST_F(UploadRun, AFailedSendIsRetriedOnEveryRunUntilItIsAccepted)
 {
     // Two manifests: sequence 12 fails, sequence 13 (another manifest) goes through.
