@@ -8,6 +8,8 @@
 // start-up time of zepxmit to its first job.
 //
 //   zep_upload_bench --workdir DIR [--sizes 1000,10000,100000] [--runs N]
+//                                    (the fastest of N builds and baselines, the median of N
+//                                    start-ups; 5 by default)
 //   zep_upload_bench --build DIR    one build over the installation in DIR, in this process
 //                                    (to run under a profiler); prints seconds, result, bytes
 //                                    and peak KiB
@@ -298,8 +300,16 @@ int main(int argc, char **argv)
         }
         if (smallest.empty())
             smallest = dir;
-        const BuildFigures f = build(dir);
-        const double base = baseline(dir, f.pldBytes);
+        // The fastest of `runs` builds and of `runs` baselines: on a shared machine the
+        // slower runs measure the neighbours.
+        BuildFigures f = build(dir);
+        double base = baseline(dir, f.pldBytes);
+        for (int run = 1; run < runs; ++run) {
+            const BuildFigures again = build(dir);
+            if (again.seconds < f.seconds)
+                f = again;
+            base = std::min(base, baseline(dir, f.pldBytes));
+        }
         std::printf("%-10d %10.3f %10.3f %10.3f %7.2fx %10.1f %12lld%s\n", size, f.seconds, f.cpuSeconds, base,
                     base > 0 ? f.seconds / base : 0.0, static_cast<double>(f.peakKiB) / 1024.0, f.pldBytes,
                     f.result == -9 ? "" : "  (unexpected result)");
