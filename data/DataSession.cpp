@@ -101,18 +101,13 @@ DataTable::DataTable(DataSession &session, std::unique_ptr<dbf::Table> table, st
     m_blank = m_table->blankRecord();
 }
 
-const char *DataTable::record()
+// The blank record when none is current; also when the current one cannot be read, which
+// is reported.
+const char *DataTable::blankRecord()
 {
-    if (m_changed)
-        return m_buffer.data();
-    if (m_eof || m_recno == 0)
-        return m_blank.data();
-    const char *rec = m_table->record(m_recno);
-    if (!rec) {
+    if (!m_eof && m_recno != 0)
         fail(e4read, "cannot read record " + std::to_string(m_recno) + " of " + m_table->path());
-        return m_blank.data();
-    }
-    return rec;
+    return m_blank.data();
 }
 
 char *DataTable::changeRecord(const char *what)
@@ -182,12 +177,11 @@ size_t DataTable::positionOfCurrent()
     return rec ? m_index->find(m_index->expression().evaluate(rec), m_recno) : m_index->size();
 }
 
-const dbf::Field *DataTable::field(std::string_view name)
+const dbf::Field *DataTable::missingField(std::string_view name)
 {
-    const dbf::Field *f = m_table->field(name);
-    if (!f && m_session.fieldNameErrors())
+    if (m_session.fieldNameErrors())
         fail(e4fieldName, "no field " + std::string(name) + " in " + m_table->path());
-    return f;
+    return nullptr;
 }
 
 int DataTable::fail(int code, const std::string &message)

@@ -22,7 +22,16 @@ public:
     void replaceIndex(std::unique_ptr<dbf::Index> index) { m_index = std::move(index); }
 
     // The current record's bytes (its changes included); a blank record when none is current.
-    const char *record();
+    const char *record()
+    {
+        if (m_changed)
+            return m_buffer.data();
+        if (!m_eof && m_recno != 0) {
+            if (const char *rec = m_table->record(m_recno))
+                return rec;
+        }
+        return blankRecord();
+    }
     // The current record's bytes for changing; nullptr (reported) when none is current.
     char *changeRecord(const char *what);
     // Writes the changed record in one write and brings the index up to date.
@@ -37,10 +46,18 @@ public:
     // The index position of the current record (after a move in record order).
     size_t positionOfCurrent();
 
-    const dbf::Field *field(std::string_view name);
+    // The field with that name; nullptr, reported when field-name errors are on, when missing.
+    const dbf::Field *field(std::string_view name)
+    {
+        const dbf::Field *f = m_table->field(name);
+        return f ? f : missingField(name);
+    }
     int fail(int code, const std::string &message);
 
 private:
+    const char *blankRecord();
+    const dbf::Field *missingField(std::string_view name);
+
     DataSession &m_session;
     std::unique_ptr<dbf::Table> m_table;
     std::unique_ptr<dbf::Index> m_index;

@@ -296,12 +296,6 @@ void Table::buildNameTable()
     }
 }
 
-const Field *Table::field(std::string_view name) const
-{
-    const int i = fieldIndex(name);
-    return i < 0 ? nullptr : &m_fields[static_cast<size_t>(i)];
-}
-
 int Table::fieldIndex(std::string_view name) const
 {
     // Callers ask for the same names again and again: the names asked before are found by
@@ -346,16 +340,10 @@ int Table::findField(std::string_view name) const
     return -1;
 }
 
-const char *Table::record(std::uint32_t recno)
+const char *Table::findRecord(std::uint32_t recno)
 {
     if (recno == 0 || recno > m_count)
         return nullptr;
-    // Most reads are of the record read last (a record's fields one after another); the
-    // block read or found last is also the one used most recently.
-    if (m_last) {
-        if (const char *rec = m_last->at(recno, m_recordLength))
-            return rec;
-    }
     for (Block &b : m_blocks) {
         if (const char *rec = b.at(recno, m_recordLength)) {
             b.used = ++m_clock;

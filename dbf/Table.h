@@ -39,7 +39,11 @@ public:
     std::uint8_t version() const { return m_version; }
     const std::vector<Field> &fields() const { return m_fields; }
     // The field with that name, compared without regard to case; nullptr when missing.
-    const Field *field(std::string_view name) const;
+    const Field *field(std::string_view name) const
+    {
+        const int i = fieldIndex(name);
+        return i < 0 ? nullptr : &m_fields[static_cast<size_t>(i)];
+    }
     int fieldIndex(std::string_view name) const;
     std::uint32_t recordCount() const { return m_count; }
     int recordLength() const { return m_recordLength; }
@@ -50,7 +54,14 @@ public:
 
     // The bytes of record `recno` (1-based), valid until the next call on this table that
     // reads, writes or appends; nullptr when out of range or unreadable.
-    const char *record(std::uint32_t recno);
+    const char *record(std::uint32_t recno)
+    {
+        // Most reads are of the block read or found last (a record's fields one after
+        // another); that block is also the one used most recently.
+        if (m_last && recno - m_last->first < m_last->count)
+            return m_last->bytes.data() + size_t(recno - m_last->first) * size_t(m_recordLength);
+        return findRecord(recno);
+    }
     // Writes record `recno` whole, in one positioned write.
     bool writeRecord(std::uint32_t recno, const char *bytes, std::string &error);
     // Appends a record; its number is recordCount() afterwards.
@@ -71,6 +82,7 @@ private:
     bool parseHeader(const std::string &header, std::uint64_t fileSize, std::string &error);
     void buildNameTable();
     std::uint64_t recordOffset(std::uint64_t recno) const;
+    const char *findRecord(std::uint32_t recno);
     bool loadBlock(std::uint32_t recno);
     void loadSmallTable();
     bool writeHeader(std::string &error);

@@ -208,14 +208,21 @@ void TMsg::appendCountField(std::string &out, int width, double number)
 {
     if (width <= 0)
         return;
-    const double whole = std::isnan(number) ? 0.0 : std::trunc(number);
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(width));
+    putCountField(out.data() + at, width, number);
+}
+
+void TMsg::putCountField(char *out, int width, double number)
+{
+    if (width <= 0)
+        return;
+    const double whole = std::isnan(number) ? 0.0 : std::trunc(number);
     if (whole < 0) {
-        out[at] = '-';
-        fitDigits(out.data() + at + 1, whole, 0, static_cast<std::size_t>(width) - 1);
+        out[0] = '-';
+        fitDigits(out + 1, whole, 0, static_cast<std::size_t>(width) - 1);
     } else {
-        fitDigits(out.data() + at, whole, 0, static_cast<std::size_t>(width));
+        fitDigits(out, whole, 0, static_cast<std::size_t>(width));
     }
 }
 
@@ -230,13 +237,19 @@ void TMsg::appendSignedField(std::string &out, int intDigits, int decDigits, dou
 {
     if (intDigits < 0 || decDigits < 0)
         return;
+    const std::size_t at = out.size();
+    out.resize(at + 1 + static_cast<std::size_t>(intDigits) + static_cast<std::size_t>(decDigits));
+    putSignedField(out.data() + at, intDigits, decDigits, number);
+}
+
+void TMsg::putSignedField(char *out, int intDigits, int decDigits, double number)
+{
+    if (intDigits < 0 || decDigits < 0)
+        return;
     if (std::isnan(number))
         number = 0.0;
-    const std::size_t digits = static_cast<std::size_t>(intDigits) + static_cast<std::size_t>(decDigits);
-    const std::size_t at = out.size();
-    out.resize(at + 1 + digits);
-    out[at] = number >= 0 ? '+' : '-';
-    fitDigits(out.data() + at + 1, number, decDigits, digits);
+    out[0] = number >= 0 ? '+' : '-';
+    fitDigits(out + 1, number, decDigits, static_cast<std::size_t>(intDigits) + static_cast<std::size_t>(decDigits));
 }
 
 long long TMsg::parseNumber(std::string_view text)

@@ -62,6 +62,10 @@ public:
     static std::string signedField(int intDigits, int decDigits, double number);
     static void appendCountField(std::string &out, int width, double number);
     static void appendSignedField(std::string &out, int intDigits, int decDigits, double number);
+    // The same written at `out`, which has room for the field: `width` bytes for a count,
+    // 1 + intDigits + decDigits for a signed field.
+    static void putCountField(char *out, int width, double number);
+    static void putSignedField(char *out, int intDigits, int decDigits, double number);
     // Decimal integer with optional leading blanks and sign; anything else gives 0.
     static long long parseNumber(std::string_view text);
 

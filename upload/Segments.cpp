@@ -2,6 +2,8 @@
 
 #include "msgfile/TMsg.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace zep::pld {
@@ -260,26 +262,40 @@ void render(std::string &out, const Layout &layout, std::initializer_list<Value>
     if (values.size() != layout.fields.size())
         throw std::logic_error(std::string(layout.name) + ": " + std::to_string(values.size()) + " values for "
                                + std::to_string(layout.fields.size()) + " fields");
+    // The segment's room is blanks first: a text shorter than its field leaves them as its
+    // padding.
     const size_t start = out.size();
-    out.reserve(start + static_cast<size_t>(layout.length));
+    out.resize(start + static_cast<size_t>(layout.length), ' ');
+    char *segment = out.data() + start;
+    int laid = 0;
     const Value *value = values.begin();
     for (size_t i = 0; i < values.size(); ++i, ++value) {
         const FieldDef &f = layout.fields[i];
-        if (static_cast<int>(out.size() - start) + 1 != f.pos)
+        if (laid + 1 != f.pos)
             throw std::logic_error(std::string(layout.name) + ": field " + std::to_string(i + 1) + " should be at "
-                                   + std::to_string(out.size() - start + 1));
+                                   + std::to_string(laid + 1));
+        if (f.width < 0 || laid + f.width > layout.length)
+            throw std::logic_error(std::string(layout.name) + ": field " + std::to_string(i + 1) + " ends past "
+                                   + std::to_string(layout.length) + " bytes");
         const bool text = f.enc == Enc::Text || f.enc == Enc::Literal;
         if (text != std::holds_alternative<std::string_view>(*value))
             throw std::logic_error(std::string(layout.name) + ": field " + std::to_string(i + 1) + " has a value of the wrong kind");
-        if (text)
-            TMsg::appendTextField(out, *std::get_if<std::string_view>(value), f.width);
-        else if (f.enc == Enc::Count)
-            TMsg::appendCountField(out, f.width, *std::get_if<double>(value));
-        else
-            TMsg::appendSignedField(out, f.intDigits, f.decDigits, *std::get_if<double>(value));
+        char *at = segment + laid;
+        if (text) {
+            const std::string_view v = *std::get_if<std::string_view>(value);
+            if (!v.empty())
+                std::memcpy(at, v.data(), std::min(v.size(), static_cast<size_t>(f.width)));
+        } else if (f.enc == Enc::Count) {
+            TMsg::putCountField(at, f.width, *std::get_if<double>(value));
+        } else if (1 + f.intDigits + f.decDigits == f.width) {
+            TMsg::putSignedField(at, f.intDigits, f.decDigits, *std::get_if<double>(value));
+        } else {
+            throw std::logic_error(std::string(layout.name) + ": field " + std::to_string(i + 1) + " is not as wide as its digits");
+        }
+        laid += f.width;
     }
-    if (static_cast<int>(out.size() - start) != layout.length)
-        throw std::logic_error(std::string(layout.name) + " is " + std::to_string(out.size() - start) + " bytes, not "
+    if (laid != layout.length)
+        throw std::logic_error(std::string(layout.name) + " is " + std::to_string(laid) + " bytes, not "
                                + std::to_string(layout.length));
 }
 
