@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace zep::dbf {
 namespace {
@@ -320,12 +321,18 @@ int Table::fieldIndex(std::string_view name) const
     }
     if (m_lookups.empty())
         m_lookups.resize(size_t(1) << kLookupBits);
+    // Two slots for each hash: the name found or put last in the first, the other in the
+    // second (some 200 names in 512 pairs seldom meet a third).
     const std::uint64_t mixed = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n) * 0x9E3779B97F4A7C15ull;
-    LookupCache &slot = m_lookups[mixed >> (64 - kLookupBits)];
-    if (slot.head == head && slot.tail == tail && slot.size == n)
-        return slot.index;
-    slot = {head, tail, static_cast<std::uint32_t>(n), findField(name)};
-    return slot.index;
+    LookupCache *pair = &m_lookups[(mixed >> (64 - kLookupBits)) & ~std::uint64_t(1)];
+    const auto holds = [&](const LookupCache &c) { return c.head == head && c.tail == tail && c.size == n; };
+    if (holds(pair[0]))
+        return pair[0].index;
+    if (holds(pair[1]))
+        std::swap(pair[0], pair[1]);
+    else
+        pair[1] = std::exchange(pair[0], {head, tail, static_cast<std::uint32_t>(n), findField(name)});
+    return pair[0].index;
 }
 
 int Table::findField(std::string_view name) const

@@ -100,8 +100,8 @@ private:
     std::vector<Field> m_fields;
     int findField(std::string_view name) const;
 
-    // Field numbers by the names callers asked for, exactly as asked: a direct-mapped cache
-    // keyed by the name's bytes and length (names of up to 16 bytes).
+    // Field numbers by the names callers asked for, exactly as asked: a two-way cache keyed
+    // by the name's bytes and length (names of up to 16 bytes).
     struct LookupCache {
         std::uint64_t head = 0, tail = 0; // the first and the last 8 bytes (they may overlap)
         std::uint32_t size = ~0u;         // ~0: an empty slot
