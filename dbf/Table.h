@@ -107,7 +107,7 @@ private:
         std::uint32_t size = ~0u;         // ~0: an empty slot
         int index = -1;
     };
-    static constexpr int kLookupBits = 10; // room for the some 200 names of a shipment row and their collisions
+    static constexpr int kLookupBits = 10; // 512 pairs of slots: room for the some 200 names of a shipment row
     mutable std::vector<LookupCache> m_lookups;
 
     std::vector<std::uint32_t> m_nameHash; // folded hash of each field's name
