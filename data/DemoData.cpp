@@ -369,29 +369,6 @@ long shipperRecordFor(DataTable *t, bool alternateHost, std::chrono::year_month_
     return candidates[static_cast<size_t>(((daysSinceEpoch(date) % n) + n) % n)];
 }
 
-Shipper shipperOf(DataTable *t)
-{
-    Shipper s;
-    s.id = fetch(t, "SHIPPER_ID");
-    s.account = fetch(t, "SH_ACCTNO");
-    s.name = fetch(t, "SH_NAME");
-    s.contact = fetch(t, "SH_CONTACT");
-    s.addr1 = fetch(t, "SH_ADDR1");
-    s.addr2 = fetch(t, "SH_ADDR2");
-    s.addr3 = fetch(t, "SH_ADDR3");
-    s.city = fetch(t, "SH_CITY");
-    s.province = fetch(t, "SH_PROV");
-    s.postal = fetch(t, "SH_POSTAL");
-    s.country = optFetch(t, "SH_COUNTRY", "CA");
-    if (s.country.empty())
-        s.country = "CA";
-    s.phone = fetch(t, "SH_PHONE");
-    s.fax = fetch(t, "SH_FAX");
-    s.taxId = fetch(t, "SH_TAXID");
-    s.trackNum = std::max(1L, lfetch(t, "TRACK_NUM"));
-    return s;
-}
-
 // The next manifest of the day ("yymmdd" and its number that day) and the next sequence
 // number of the upload status table.
 void nextManifest(DataTable *status, std::chrono::year_month_day date, std::string &manifest, long &sequence)
@@ -541,7 +518,7 @@ bool AddDay(const std::string &dir, std::chrono::year_month_day date, int shipme
             return false;
         }
         d4go(shipper.get(), recno);
-        plan.shipper = shipperOf(shipper.get());
+        plan.shipper.loadFromRecord(shipper.get());
         const std::string statusPath = joinPath(dirs.data, "pldstat.dbf");
         if (!pathExists(statusPath) && !writeTable(statusPath, kPldstatFields, {}, error))
             return false;

@@ -389,7 +389,7 @@ void writeHazard(BulkTable &t, const HazardLine &h, const std::string &emergency
 class DayWriter {
 public:
     explicit DayWriter(const DayPlan &plan)
-        : m_plan(plan), m_random(daySeed(plan.seed, plan.date)), m_serial(plan.shipper.trackNum),
+        : m_plan(plan), m_random(daySeed(plan.seed, plan.date)), m_serial(std::max(1L, plan.shipper.trackNum)),
           m_day(DateText(plan.date))
     {
     }
@@ -611,9 +611,9 @@ Party DayWriter::consignee(const Place &place, bool residential)
 // Returns come back to the shipper's own address, to its returns desk.
 Party DayWriter::ourReturnsDesk() const
 {
-    const Shipper &s = m_plan.shipper;
+    const TShipperInfo &s = m_plan.shipper;
     Party p;
-    p.account = s.account;
+    p.account = s.accountNo;
     p.contact = "RETURNS DESK";
     p.name = s.name;
     p.addr1 = s.addr1;
@@ -630,18 +630,18 @@ Party DayWriter::ourReturnsDesk() const
 
 std::string DayWriter::nextTrack(const std::string &service)
 {
-    const std::string track = TrackingNumber(m_plan.shipper.account, service, m_serial);
+    const std::string track = TrackingNumber(m_plan.shipper.accountNo, service, m_serial);
     m_serial = m_serial >= 9999999 ? 1 : m_serial + 1;
     return track;
 }
 
 ShipmentRow DayWriter::baseRow()
 {
-    const Shipper &s = m_plan.shipper;
+    const TShipperInfo &s = m_plan.shipper;
     ShipmentRow r;
     r.id = m_nextId++;
     r.carrier = m_plan.alternateHost ? 1 : 0;
-    r.sh = Party{s.account, s.contact, s.name, s.addr1, s.addr2, s.addr3, s.city, s.province,
+    r.sh = Party{s.accountNo, s.contact, s.name, s.addr1, s.addr2, s.addr3, s.city, s.province,
                  s.postal, s.country, s.phone, s.fax, s.taxId};
     if (m_plan.alternateHost) {
         r.truck = "BOL" + digits(m_random, 7);
@@ -920,7 +920,7 @@ void DayWriter::domesticReturn()
     row.rs = 4;
     row.level = m_random.percent(50) ? "03" : "11";
     row.sh = person(m_random.pick(kCanada));
-    row.sh.account = m_plan.shipper.account;
+    row.sh.account = m_plan.shipper.accountNo;
     row.st = ourReturnsDesk();
     std::vector<PackageRow> list = packages(row, 1, "");
     row.track = list.front().track;
@@ -940,7 +940,7 @@ void DayWriter::labelReturn()
     row.level = m_random.percent(50) ? "01" : "03";
     const Place &from = m_random.percent(50) ? m_random.pick(kUnitedStates) : m_random.pick(kAbroad);
     row.sh = person(from);
-    row.sh.account = m_plan.shipper.account;
+    row.sh.account = m_plan.shipper.accountNo;
     row.st = ourReturnsDesk();
     row.billFreight = 1;
     row.billDuty = 1;
@@ -968,11 +968,11 @@ void DayWriter::store(const ShipmentRow &row, const std::vector<PackageRow> &pac
     ++m_totals.rows;
     if (!row.isVoid)
         (row.packageType == 1 ? m_totals.letters : m_totals.packages) += static_cast<long>(packages.size());
-    const Shipper &s = m_plan.shipper;
+    const TShipperInfo &s = m_plan.shipper;
     for (BulkTable *t : {&m_ship, &m_todayShip}) {
         if (t == &m_todayShip && !m_plan.today)
             continue;
-        writeShipment(*t, row, m_plan.manifest, m_day, s.id);
+        writeShipment(*t, row, m_plan.manifest, m_day, s.shipperId);
         if (!t->append(m_error))
             return;
     }

@@ -4,6 +4,7 @@
 // the same tables.
 #pragma once
 
+#include "data/ShipperInfo.h"
 #include "dbf/Field.h"
 
 #include <chrono>
@@ -13,19 +14,13 @@
 
 namespace zep::demo {
 
-// A shipping party of the installation: the main SHIPPER record, or an NACB record of the
-// alternate host. `trackNum` is the next serial of its tracking numbers.
-struct Shipper {
-    std::string id, account, name, contact, addr1, addr2, addr3, city, province, postal, country, phone, fax, taxId;
-    long trackNum = 1;
-};
-
 struct DayPlan {
     std::chrono::year_month_day date;
     std::string manifest;       // MANI_NUM of every row
     int shipments = 0;          // shipments (a combined shipment spans several rows)
     std::uint64_t seed = 0;
-    Shipper shipper;            // whose account and serials the tracking numbers carry
+    TShipperInfo shipper;       // the main SHIPPER record, or an NACB record of the alternate
+                                // host: whose account and serials the tracking numbers carry
     bool alternateHost = false; // NACB shipments: carrier 1, bills of materials, no returns
     bool today = false;         // also write shipNday and PackNday in the data directory
 };
