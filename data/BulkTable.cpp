@@ -1,8 +1,7 @@
 #include "data/BulkTable.h"
 
+#include "data/FileUtil.h"
 #include "dbf/Table.h"
-
-#include <cstdio>
 
 namespace zep {
 
@@ -85,11 +84,7 @@ void BulkTable::logical(std::string_view name, bool value)
 
 void BulkTable::date(std::string_view name, std::chrono::year_month_day value)
 {
-    char stored[16] = "";
-    if (value.ok())
-        std::snprintf(stored, sizeof stored, "%04d%02u%02u", static_cast<int>(value.year()),
-                      static_cast<unsigned>(value.month()), static_cast<unsigned>(value.day()));
-    text(name, stored);
+    text(name, value.ok() ? DateText(value) : std::string());
 }
 
 bool BulkTable::append(std::string &error)

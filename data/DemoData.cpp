@@ -463,14 +463,6 @@ bool ParseDate(std::string_view text, std::chrono::year_month_day &date)
     return true;
 }
 
-std::string DateText(std::chrono::year_month_day date)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()));
-    return text;
-}
-
 Directories DirectoriesOf(const std::string &dir)
 {
     const IniFile ini(joinPath(dir, "NORVANEX.INI"));

@@ -50,9 +50,8 @@ Directories DirectoriesOf(const std::string &dir);
 
 // Today's local date.
 std::chrono::year_month_day Today();
-// A date written CCYYMMDD; false when it is not a valid date.
+// A date written CCYYMMDD; false when it is not a valid date (DateText in FileUtil.h writes
+// one).
 bool ParseDate(std::string_view text, std::chrono::year_month_day &date);
-// The date as CCYYMMDD.
-std::string DateText(std::chrono::year_month_day date);
 
 } // namespace zep::demo

@@ -79,6 +79,14 @@ std::string yymmdd(std::chrono::year_month_day date)
     return buf;
 }
 
+std::string DateText(std::chrono::year_month_day date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()));
+    return text;
+}
+
 std::string nowText(const char *format)
 {
     const std::time_t t = std::time(nullptr);

@@ -19,6 +19,8 @@ bool FileCopy(std::string_view src, std::string_view dst);
 std::string GetTransDir(std::string_view dir, std::chrono::year_month_day date);
 // The date as "yymmdd", naming the day's tables (S<yymmdd>.dbf, ...).
 std::string yymmdd(std::chrono::year_month_day date);
+// The date as CCYYMMDD, the stored form of a date field.
+std::string DateText(std::chrono::year_month_day date);
 // The local date and time formatted with strftime (e.g. "%Y%m%d", "%H:%M:%S").
 std::string nowText(const char *format);
 // The FileVersion text of an executable (empty when it has none).

@@ -2,6 +2,7 @@
 // end-to-end tests and the benchmarks. Commands, options and exit codes: docs/demo.md.
 #include "data/DemoData.h"
 #include "data/DemoReport.h"
+#include "data/FileUtil.h"
 #include "data/SystemSettings.h"
 #include "data/TableAccess.h"
 #include "link/Exchange.h"

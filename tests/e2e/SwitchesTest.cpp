@@ -3,6 +3,7 @@
 // pickup in each language and host mode, and the switches without a job. Each run is judged
 // by what a host and the carrier look at afterwards.
 #include "data/DemoData.h"
+#include "data/FileUtil.h"
 #include "tests/e2e/Shop.h"
 #include "tests/support/Tables.h"
 
@@ -47,7 +48,7 @@ void expectEveryManifestSent(Shop &shop)
     EXPECT_EQ(shop.state()["files"].toInteger(), static_cast<qint64>(sequences.size()));
     const std::vector<std::string> control = test::linesOf(readFile(shop.file("control.zep")));
     ASSERT_EQ(control.size(), 1u); // the header alone
-    EXPECT_EQ(control[0].rfind("0000" + demo::DateText(demo::Today()), 0), 0u) << control[0];
+    EXPECT_EQ(control[0].rfind("0000" + DateText(demo::Today()), 0), 0u) << control[0];
 }
 
 // Runs a job that must end by itself.
